@@ -1,0 +1,25 @@
+# Warnings for our own code, as errors; third-party and generated code keep their defaults.
+function(zovra_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wno-error=deprecated-declarations)
+endfunction()
+
+# Adds every direct subdirectory of the current source directory that holds a CMakeLists.txt,
+# so that a new library, plugin or test folder needs no edit of its parent.
+function(zovra_add_subdirectories)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# One native plugin: a shared library beside the executable with one registration function.
+function(zovra_add_plugin target)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} SHARED ${P_SOURCES})
+  target_link_libraries(${target} PUBLIC ui_engine ${P_LIBS})
+  set_target_properties(${target} PROPERTIES BUILD_RPATH "$ORIGIN")
+  zovra_warnings(${target})
+endfunction()

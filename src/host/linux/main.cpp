@@ -1,0 +1,37 @@
+#include <QApplication>
+
+#include "engine/engine_project.h"
+#include "host/linux/command_line.h"
+#include "host/linux/display_connection.h"
+#include "host/linux/engine_window.h"
+
+namespace {
+
+zovra::ui::EngineProject dataFolderProject(std::vector<std::string> entryArguments) {
+  zovra::ui::EngineProject project;
+  project.assetsPath = "data/engine_assets";
+  project.icuDataPath = "data/icudtl.dat";
+  project.appLibraryPath = "data/app.so";
+  project.entryArguments = std::move(entryArguments);
+  return project;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!zovra::host::displayAvailable()) return 1;
+
+  // The arguments belong to the application, which ignores them: Qt must not read any.
+  std::vector<std::string> arguments = zovra::host::readCommandLineArguments(argc, argv);
+  int qtArgc = 1;
+  QApplication application(qtArgc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  auto window = std::make_unique<zovra::host::EngineWindow>(dataFolderProject(std::move(arguments)));
+  if (!window->createTopLevel("zovra", QPoint(10, 10), QSize(1280, 720))) return 1;
+  window->setQuitWhenClosed(true);
+
+  const int exitCode = QApplication::exec();
+  window.reset();
+  return exitCode;
+}

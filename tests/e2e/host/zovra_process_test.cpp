@@ -1,0 +1,118 @@
+#include <optional>
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+// The real executable with its real application module, on the test's own X server.
+namespace {
+
+const QString kZovra = QStringLiteral(ZOVRA_BIN_DIR "/zovra");
+
+class XConnection {
+ public:
+  XConnection() : _connection(xcb_connect(nullptr, nullptr)) {}
+  ~XConnection() { xcb_disconnect(_connection); }
+  bool ok() const { return xcb_connection_has_error(_connection) == 0; }
+
+  xcb_atom_t atom(const char* name) {
+    auto reply = xcb_intern_atom_reply(_connection, xcb_intern_atom(_connection, 0, strlen(name), name), nullptr);
+    xcb_atom_t value = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    free(reply);
+    return value;
+  }
+
+  // The viewable top-level window whose WM_NAME is `title`.
+  std::optional<xcb_window_t> findViewable(const std::string& title) {
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(_connection)).data->root;
+    auto tree = xcb_query_tree_reply(_connection, xcb_query_tree(_connection, root), nullptr);
+    std::optional<xcb_window_t> found;
+    for (int i = 0; tree && i < xcb_query_tree_children_length(tree) && !found; ++i) {
+      xcb_window_t window = xcb_query_tree_children(tree)[i];
+      if (nameOf(window) == title && viewable(window)) found = window;
+    }
+    free(tree);
+    return found;
+  }
+
+  void requestClose(xcb_window_t window) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(_connection);
+  }
+
+ private:
+  std::string nameOf(xcb_window_t window) {
+    auto reply = xcb_get_property_reply(
+        _connection, xcb_get_property(_connection, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 64), nullptr);
+    std::string name;
+    if (reply) name.assign(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    free(reply);
+    return name;
+  }
+  bool viewable(xcb_window_t window) {
+    auto reply = xcb_get_window_attributes_reply(_connection, xcb_get_window_attributes(_connection, window), nullptr);
+    const bool result = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(reply);
+    return result;
+  }
+  xcb_connection_t* _connection;
+};
+
+TEST(ZovraProcess, ShowsItsWindowAndExitsWithZeroWhenItIsClosed) {
+  QProcess zovra;
+  zovra.setProcessChannelMode(QProcess::ForwardedChannels);
+  zovra.start(kZovra, {"an argument", "Müller"});
+  ASSERT_TRUE(zovra.waitForStarted());
+  XConnection x;
+  ASSERT_TRUE(x.ok());
+  std::optional<xcb_window_t> window;
+  for (int i = 0; i < 100 && !window; ++i) {
+    QTest::qWait(50);
+    window = x.findViewable("zovra");
+  }
+  ASSERT_TRUE(window) << "no viewable window titled zovra appeared";
+  x.requestClose(*window);
+  ASSERT_TRUE(zovra.waitForFinished(10000));
+  EXPECT_EQ(zovra.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(zovra.exitCode(), 0);
+}
+
+TEST(ZovraProcess, ExitsWithOneWithoutADisplay) {
+  QProcess zovra;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove("DISPLAY");
+  environment.remove("QT_QPA_PLATFORM");
+  environment.remove("WAYLAND_DISPLAY");
+  zovra.setProcessEnvironment(environment);
+  zovra.start(kZovra, {});
+  ASSERT_TRUE(zovra.waitForFinished(10000));
+  EXPECT_EQ(zovra.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(zovra.exitCode(), 1);
+}
+
+TEST(ZovraProcess, ExitsWithOneWhenTheApplicationModuleIsMissing) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QDir bin(ZOVRA_BIN_DIR);
+  for (const QString& file : bin.entryList({"zovra", "*.so*"}, QDir::Files)) {
+    ASSERT_TRUE(QFile::copy(bin.filePath(file), folder.filePath(file)));
+  }
+  QFile::setPermissions(folder.filePath("zovra"), QFile::ExeOwner | QFile::ReadOwner);
+  QProcess zovra;
+  zovra.setProcessChannelMode(QProcess::MergedChannels);
+  zovra.start(folder.filePath("zovra"), {});
+  ASSERT_TRUE(zovra.waitForFinished(10000));
+  EXPECT_EQ(zovra.exitCode(), 1) << zovra.readAll().toStdString();
+}
+
+}  // namespace

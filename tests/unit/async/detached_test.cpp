@@ -1,0 +1,63 @@
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include "async/blocking_wait.h"
+#include "async/detached.h"
+#include "async/loop.h"
+
+namespace zovra::async {
+namespace {
+
+class Detached : public testing::Test {
+ protected:
+  void SetUp() override {
+    setUnhandledErrorHandler([this](std::exception_ptr error) { _errors.push_back(error); });
+  }
+  void TearDown() override { setUnhandledErrorHandler({}); }
+  std::vector<std::exception_ptr> _errors;
+};
+
+QCoro::Task<void> failAfterATurn() {
+  co_await nextTurn();
+  throw std::runtime_error("lost in the background");
+}
+
+TEST_F(Detached, ExceptionOfANotAwaitedTaskReachesTheHandler) {
+  startDetached(failAfterATurn());
+  EXPECT_TRUE(_errors.empty());
+  runPendingWork();
+  ASSERT_EQ(_errors.size(), 1u);
+  EXPECT_THROW(std::rethrow_exception(_errors.front()), std::runtime_error);
+}
+
+TEST_F(Detached, ValueTasksAreOwnedToo) {
+  startDetached([]() -> QCoro::Task<int> {
+    co_await nextTurn();
+    throw std::logic_error("no value");
+  }());
+  runPendingWork();
+  EXPECT_EQ(_errors.size(), 1u);
+}
+
+TEST(BlockingWait, ReturnsTheValueAndRethrows) {
+  EXPECT_EQ(blockingWait([]() -> QCoro::Task<int> {
+              co_await nextTurn();
+              co_return 7;
+            }()),
+            7);
+  EXPECT_THROW(blockingWait(failAfterATurn()), std::runtime_error);
+}
+
+TEST(NextTurn, ResumesOnlyAfterTheCallerReturned) {
+  bool resumed = false;
+  auto task = [&]() -> QCoro::Task<void> {
+    co_await nextTurn();
+    resumed = true;
+  }();
+  EXPECT_FALSE(resumed);
+  blockingWait(std::move(task));
+  EXPECT_TRUE(resumed);
+}
+
+}  // namespace
+}  // namespace zovra::async

@@ -1,0 +1,85 @@
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "async/detached.h"
+#include "engine/ui_view_controller.h"
+
+namespace zovra::ui {
+namespace {
+
+EngineProject projectWith(std::vector<std::string> arguments, std::string library = FIXTURE_APP_MODULE) {
+  EngineProject project;
+  project.appLibraryPath = std::move(library);
+  project.entryArguments = std::move(arguments);
+  return project;
+}
+
+QString shownArguments(const UiViewController& controller) {
+  auto* label = controller.view()->childWindow()->findChild<QLabel*>("EntryArguments");
+  return label ? label->text() : QString("<no root view>");
+}
+
+TEST(UiEngine, RunsTheModuleEntryOnALaterTurnWithTheArguments) {
+  UiViewController controller(QSize(400, 300), projectWith({"plain", "with blank", "Müller ✓ 日本"}));
+  ASSERT_TRUE(controller.engine());
+  ASSERT_TRUE(controller.view());
+  EXPECT_FALSE(controller.view()->hasContent()) << "the entry must not run inside the controller's creation";
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(shownArguments(controller), QString::fromUtf8("plain\nwith blank\nMüller ✓ 日本"));
+}
+
+TEST(UiEngine, WithoutArgumentsTheEntrySeesAnEmptyList) {
+  UiViewController controller(QSize(400, 300), projectWith({}));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(shownArguments(controller), "");
+}
+
+TEST(UiEngine, NoEngineAndNoViewWhenTheModuleOrItsEntryIsMissing) {
+  testing::internal::CaptureStderr();
+  UiViewController missingModule(QSize(10, 10), projectWith({}, "/nonexistent/app.so"));
+  EngineProject wrongEntry = projectWith({});
+  wrongEntry.entryPointName = "no_such_entry";
+  UiViewController missingEntry(QSize(10, 10), wrongEntry);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(missingModule.engine(), nullptr);
+  EXPECT_EQ(missingModule.view(), nullptr);
+  EXPECT_EQ(missingEntry.engine(), nullptr);
+}
+
+TEST(UiEngine, AnExceptionFromTheEntryReachesTheUnhandledErrorHandler) {
+  int errors = 0;
+  async::setUnhandledErrorHandler([&](std::exception_ptr) { ++errors; });
+  EngineProject project = projectWith({});
+  project.entryPointName = "throwing_entry";
+  UiViewController controller(QSize(10, 10), project);
+  QCoreApplication::sendPostedEvents();
+  async::setUnhandledErrorHandler({});
+  EXPECT_EQ(errors, 1);
+}
+
+TEST(UiEngine, TheNextFrameCallbackRunsOnceAfterTheRootViewIsDrawn) {
+  UiViewController controller(QSize(400, 300), projectWith({"x"}));
+  int frames = 0;
+  controller.engine()->setNextFrameCallback([&] { ++frames; });
+  controller.forceRedraw();
+  QCoreApplication::sendPostedEvents();  // entry sets the root view, the frame is drawn
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(frames, 1);
+  controller.forceRedraw();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(frames, 1);
+}
+
+TEST(UiEngine, NoFrameIsDrawnWhileTheApplicationSetsNoRootView) {
+  UiViewController controller(QSize(400, 300), projectWith({"--no-root-view"}));
+  bool drawn = false;
+  controller.engine()->setNextFrameCallback([&] { drawn = true; });
+  controller.forceRedraw();
+  QTest::qWait(50);
+  EXPECT_FALSE(drawn);
+}
+
+}  // namespace
+}  // namespace zovra::ui
