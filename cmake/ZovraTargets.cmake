@@ -15,11 +15,14 @@ function(zovra_add_subdirectories)
   endforeach()
 endfunction()
 
-# One native plugin: a shared library beside the executable with one registration function.
+# One native plugin: a shared library beside the executable with one registration function,
+# linked by the host (see src/host/native_plugins.cpp for the order and names).
 function(zovra_add_plugin target)
   cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${target} SHARED ${P_SOURCES})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ui_engine ${P_LIBS})
   set_target_properties(${target} PROPERTIES BUILD_RPATH "$ORIGIN")
   zovra_warnings(${target})
+  set_property(GLOBAL APPEND PROPERTY ZOVRA_NATIVE_PLUGINS ${target})
 endfunction()
