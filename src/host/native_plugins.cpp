@@ -3,6 +3,8 @@
 #include <array>
 
 #include "engine/ui_engine.h"
+#include "plugins/desktop_bridge/desktop_bridge_plugin.h"
+#include "plugins/engine_handle/engine_handle_plugin.h"
 
 namespace zovra::host {
 namespace {
@@ -25,12 +27,12 @@ constexpr std::array<NativePlugin, 17> kNativePlugins{{
     {"BackendAuthPlugin", nullptr},
     {"BackendCorePlugin", nullptr},
     {"BackendStoragePlugin", nullptr},
-    {"EngineHandlePlugin", nullptr},
+    {"EngineHandlePlugin", engine_handle::registerEngineHandlePlugin},
     {"AudioCapturePlugin", nullptr},
     {"RelaunchPlugin", nullptr},
     {"DisplayInfoPlugin", nullptr},
     {"CrashReporterPlugin", nullptr},
-    {"DesktopBridgePlugin", nullptr},
+    {"DesktopBridgePlugin", desktop_bridge::registerDesktopBridgePlugin},
     {"LinkOpenerPlugin", nullptr},
     {"WindowControlPlugin", nullptr},
 }};
