@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/ui_engine.h"
+#include "plugins/network_status/network_status_plugin.h"
 
 namespace zovra::host {
 namespace {
@@ -19,7 +20,7 @@ constexpr std::array<NativePlugin, 17> kNativePlugins{{
     {"AudioPlaybackPlugin", nullptr},
     {"UpdateCheckPlugin", nullptr},
     {"BackendFirestorePlugin", nullptr},
-    {"NetworkStatusPlugin", nullptr},
+    {"NetworkStatusPlugin", &plugins::registerNetworkStatusPlugin},
     {"ScreenCapturePlugin", nullptr},
     {"BackendAppCheckPlugin", nullptr},
     {"BackendAuthPlugin", nullptr},
