@@ -353,6 +353,44 @@ void watchingAFutureRecomputesOnANewComputationOnly() {
   EXPECT_EQ(chain.root->read(follower), AsyncValue<int>::data(11));
 }
 
+// A value that starts from a default and loads the real one, as preferences do.
+class Loaded final : public Notifier<int> {
+ public:
+  explicit Loaded(const FutureProvider<int>& source) : _source(source) {}
+
+  int build() override {
+    async::startDetached(load(keepAlive(), ref()));
+    return 0;
+  }
+
+ private:
+  QCoro::Task<void> load(std::shared_ptr<void>, Ref ref) {
+    const int value = co_await ref.watchFuture(_source);
+    setState(value);
+  }
+
+  const FutureProvider<int>& _source;
+};
+
+void notifierLoadsFromAWatchedFutureAndStartsOverOnItsRecomputation() {
+  Chain chain;
+  const NotifierProvider<Loaded> loaded("loaded", Lifetime::keepAlive,
+                                        [&] { return std::make_shared<Loaded>(chain.slow); });
+  std::vector<int> seen;
+  auto held = chain.root->listen(loaded, [&](const int&, const int& next) { seen.push_back(next); });
+  chain.settle();
+  EXPECT_EQ(chain.root->read(loaded), 10);
+  chain.root->invalidate(chain.slow);
+  chain.settle();
+  EXPECT_EQ(seen, (std::vector<int>{10, 0, 10}));
+
+  // Already settled: the loaded value still comes after the build, never inside it.
+  const NotifierProvider<Loaded> late("late", Lifetime::keepAlive, [&] { return std::make_shared<Loaded>(chain.slow); });
+  EXPECT_EQ(chain.root->read(late), 0);
+  runPendingWork();
+  EXPECT_EQ(chain.root->read(late), 10);
+}
+
 void widgetIsUpdatedOnChangeAndReleasesWhatItWatchesWhenDestroyed() {
   const NotifierProvider<Source> source("source", Lifetime::autoDispose);
   auto root = Container::create();
@@ -426,6 +464,8 @@ INSTANTIATE_TEST_SUITE_P(
                          derivedValueTakesDataOnInvalidationAndLoadingOnDependencyChange},
                     Rule{"WatchingAFutureRecomputesOnANewComputationOnly",
                          watchingAFutureRecomputesOnANewComputationOnly},
+                    Rule{"NotifierLoadsFromAWatchedFutureAndStartsOverOnItsRecomputation",
+                         notifierLoadsFromAWatchedFutureAndStartsOverOnItsRecomputation},
                     Rule{"WidgetIsUpdatedOnChangeAndReleasesWhatItWatchesWhenDestroyed",
                          widgetIsUpdatedOnChangeAndReleasesWhatItWatchesWhenDestroyed},
                     Rule{"CircularDependencyFailsClearly", circularDependencyFailsClearly}),
