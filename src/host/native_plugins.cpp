@@ -5,6 +5,7 @@
 #include "engine/ui_engine.h"
 #include "plugins/desktop_bridge/desktop_bridge_plugin.h"
 #include "plugins/engine_handle/engine_handle_plugin.h"
+#include "plugins/network_status/network_status_plugin.h"
 
 namespace zovra::host {
 namespace {
@@ -21,7 +22,7 @@ constexpr std::array<NativePlugin, 17> kNativePlugins{{
     {"AudioPlaybackPlugin", nullptr},
     {"UpdateCheckPlugin", nullptr},
     {"BackendFirestorePlugin", nullptr},
-    {"NetworkStatusPlugin", nullptr},
+    {"NetworkStatusPlugin", plugins::registerNetworkStatusPlugin},
     {"ScreenCapturePlugin", nullptr},
     {"BackendAppCheckPlugin", nullptr},
     {"BackendAuthPlugin", nullptr},
