@@ -10,7 +10,7 @@
 #include <QtEndian>
 
 // Known audio for the recorder and player tests.
-namespace zovra::testing {
+namespace zovra::test_support {
 
 // Native-endian signed 16-bit mono samples of a sine.
 inline QByteArray sinePcm(double frequency, double seconds, int amplitude, int sampleRate = 16000) {
@@ -68,4 +68,4 @@ inline QByteArray wavFile(const QByteArray& samples, WavLayout layout = {}, std:
   return out;
 }
 
-}  // namespace zovra::testing
+}  // namespace zovra::test_support

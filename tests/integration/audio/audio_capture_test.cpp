@@ -25,7 +25,7 @@ namespace zovra::plugins {
 namespace {
 
 using namespace std::chrono_literals;
-using zovra::testing::MicFeeder;
+using zovra::test_support::MicFeeder;
 
 constexpr double kSilent = AudioCapturePlugin::kSilentLevelDb;
 
@@ -140,8 +140,8 @@ TEST_P(AudioCaptureOfKnownAudio, DeliversExactlyWhatTheMicrophoneHeardInChunksWi
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, AudioCaptureOfKnownAudio,
-    ::testing::Values(FedAudio{"HalfScaleTone", [] { return zovra::testing::sinePcm(440, 1.0, 16384); }, -6.3, -5.9},
-                      FedAudio{"Silence", [] { return zovra::testing::silencePcm(1.0); }, kSilent, kSilent},
+    ::testing::Values(FedAudio{"HalfScaleTone", [] { return zovra::test_support::sinePcm(440, 1.0, 16384); }, -6.3, -5.9},
+                      FedAudio{"Silence", [] { return zovra::test_support::silencePcm(1.0); }, kSilent, kSilent},
                       FedAudio{"Speech", speechPcm, -20.0, 0.0}),
     [](const ::testing::TestParamInfo<FedAudio>& info) { return info.param.name; });
 
@@ -151,11 +151,11 @@ TEST_F(AudioCapture, CurrentLevelFollowsTheInputFromLoudToSilentAndReadingsEndWi
   Listener listener;
   listener.listen(async::blockingWait(capture->startStream(fromMic())));
 
-  const QByteArray tone = zovra::testing::sinePcm(1000, 0.5, 16384);
+  const QByteArray tone = zovra::test_support::sinePcm(1000, 0.5, 16384);
   feedAndReceive(tone, listener);
   EXPECT_NEAR(async::blockingWait(capture->currentLevel()), -6.02, 0.1);
 
-  feedAndReceive(zovra::testing::silencePcm(0.5), listener);
+  feedAndReceive(zovra::test_support::silencePcm(0.5), listener);
   EXPECT_EQ(async::blockingWait(capture->currentLevel()), kSilent);
 
   feedAndReceive(tone, listener);
@@ -170,7 +170,7 @@ TEST_F(AudioCapture, CurrentLevelFollowsTheInputFromLoudToSilentAndReadingsEndWi
 
 TEST_F(AudioCapture, KeepsChunksCapturedBeforeTheListenerSubscribes) {
   auto stream = async::blockingWait(capture->startStream(fromMic()));
-  const QByteArray tone = zovra::testing::sinePcm(700, 0.4, 12000);
+  const QByteArray tone = zovra::test_support::sinePcm(700, 0.4, 12000);
   {
     MicFeeder feeder(tone);
     ASSERT_EQ(finishFeeding(feeder), "");
@@ -190,7 +190,7 @@ TEST_F(AudioCapture, StopsHarmlesslyAndRecordsAgainWithTheSameRecorder) {
   Listener first;
   first.listen(async::blockingWait(capture->startStream(fromMic())));
   EXPECT_TRUE(async::blockingWait(capture->isRecording()));
-  feedAndReceive(zovra::testing::sinePcm(500, 0.3, 8000), first);
+  feedAndReceive(zovra::test_support::sinePcm(500, 0.3, 8000), first);
   async::blockingWait(capture->stop());
   async::blockingWait(capture->stop());
   EXPECT_FALSE(async::blockingWait(capture->isRecording()));
@@ -198,7 +198,7 @@ TEST_F(AudioCapture, StopsHarmlesslyAndRecordsAgainWithTheSameRecorder) {
   const QByteArray firstBytes = first.bytes;
   Listener second;
   second.listen(async::blockingWait(capture->startStream(fromMic())));
-  const QByteArray tone = zovra::testing::sinePcm(900, 0.3, 8000);
+  const QByteArray tone = zovra::test_support::sinePcm(900, 0.3, 8000);
   feedAndReceive(tone, second);
   EXPECT_TRUE(second.bytes == tone);
   EXPECT_TRUE(first.bytes == firstBytes) << "a stopped recording must receive nothing more";
@@ -209,7 +209,7 @@ TEST_F(AudioCapture, ANewStartEndsTheRecordingStillRunning) {
   first.listen(async::blockingWait(capture->startStream(fromMic())));
   Listener second;
   second.listen(async::blockingWait(capture->startStream(fromMic())));
-  const QByteArray tone = zovra::testing::sinePcm(600, 0.3, 8000);
+  const QByteArray tone = zovra::test_support::sinePcm(600, 0.3, 8000);
   feedAndReceive(tone, second);
   EXPECT_TRUE(second.bytes == tone);
   EXPECT_TRUE(first.bytes.isEmpty());
@@ -284,7 +284,7 @@ TEST_F(AudioCapture, ListsTheServersSourcesAndRecordsFromTheDefaultOneWhenNoneIs
   Listener listener;
   listener.listen(async::blockingWait(capture->startStream(RecordConfig{})));
   EXPECT_TRUE(async::blockingWait(capture->isRecording()));
-  MicFeeder feeder(zovra::testing::sinePcm(440, 0.3, 8000));
+  MicFeeder feeder(zovra::test_support::sinePcm(440, 0.3, 8000));
   EXPECT_TRUE(listener.receive(3200, 5s));
   EXPECT_EQ(finishFeeding(feeder), "");
 }

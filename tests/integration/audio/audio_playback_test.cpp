@@ -82,8 +82,8 @@ class AudioPlayback : public ::testing::Test {
 };
 
 TEST_F(AudioPlayback, PlaysAWavRecordingToItsEndOnTheDefaultOutput) {
-  const QByteArray tone = zovra::testing::sinePcm(440, 0.8, 12000);
-  async::blockingWait(player->play(zovra::testing::wavFile(tone), "wav"));
+  const QByteArray tone = zovra::test_support::sinePcm(440, 0.8, 12000);
+  async::blockingWait(player->play(zovra::test_support::wavFile(tone), "wav"));
   ASSERT_TRUE(waitForState(PlayerState::completed));
   EXPECT_EQ(states, (std::vector<PlayerState>{PlayerState::playing, PlayerState::completed}));
   QTest::qWait(300);
@@ -98,19 +98,19 @@ TEST_F(AudioPlayback, StopEndsTheSoundAtOnceAndAnotherCanFollow) {
   async::blockingWait(player->stop());
   EXPECT_TRUE(states.empty()) << "stopping with nothing playing changes nothing";
 
-  async::blockingWait(player->play(zovra::testing::wavFile(zovra::testing::sinePcm(440, 5.0, 12000)), "audio/wav"));
+  async::blockingWait(player->play(zovra::test_support::wavFile(zovra::test_support::sinePcm(440, 5.0, 12000)), "audio/wav"));
   QTest::qWait(500);
   async::blockingWait(player->stop());
   QTest::qWait(500);
   EXPECT_EQ(states, (std::vector<PlayerState>{PlayerState::playing, PlayerState::stopped}));
   EXPECT_LT(analyse(heard).seconds, 1.5);
 
-  async::blockingWait(player->play(zovra::testing::wavFile(zovra::testing::sinePcm(440, 0.2, 12000)), "wav"));
+  async::blockingWait(player->play(zovra::test_support::wavFile(zovra::test_support::sinePcm(440, 0.2, 12000)), "wav"));
   EXPECT_TRUE(waitForState(PlayerState::completed));
 }
 
 TEST_F(AudioPlayback, RefusesWhatItCannotPlay) {
-  const QByteArray wav = zovra::testing::wavFile(zovra::testing::sinePcm(440, 0.2, 12000));
+  const QByteArray wav = zovra::test_support::wavFile(zovra::test_support::sinePcm(440, 0.2, 12000));
   EXPECT_THROW(async::blockingWait(player->play(wav, "audio/mpeg")), AudioPlaybackError);
   EXPECT_THROW(async::blockingWait(player->play(QByteArray("not audio"), "wav")), AudioPlaybackError);
   QTest::qWait(200);

@@ -10,7 +10,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-namespace zovra::testing {
+namespace zovra::test_support {
 namespace {
 
 constexpr qsizetype kBlock = 1600;  // 50 ms of 16 kHz mono 16-bit audio
@@ -58,4 +58,4 @@ void MicFeeder::feed() {
   _done = true;
 }
 
-}  // namespace zovra::testing
+}  // namespace zovra::test_support

@@ -6,7 +6,7 @@
 
 #include <QByteArray>
 
-namespace zovra::testing {
+namespace zovra::test_support {
 
 // Plays PCM into the private PulseAudio's pipe source "mic" (the FIFO named by $MIC_FIFO),
 // at the pace of a real microphone, from a thread of its own so that the loop keeps turning.
@@ -32,4 +32,4 @@ class MicFeeder {
   std::thread _thread;
 };
 
-}  // namespace zovra::testing
+}  // namespace zovra::test_support

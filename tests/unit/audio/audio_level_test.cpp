@@ -27,11 +27,11 @@ TEST(AudioLevel, IsThePeakInDecibelsOfFullScale) {
   };
   const std::vector<Case> cases{
       {"nothing", QByteArray(), kSilent},
-      {"digital silence", testing::silencePcm(0.1), kSilent},
+      {"digital silence", test_support::silencePcm(0.1), kSilent},
       {"most negative sample", samples({0, -32768, 100}), 0.0},
       {"half scale", samples({-5, 16384, 3}), -6.0206},
       {"least step", samples({0, -1, 0}), -90.309},
-      {"half-scale sine", testing::sinePcm(440, 0.1, 16384), -6.0206},
+      {"half-scale sine", test_support::sinePcm(440, 0.1, 16384), -6.0206},
       {"trailing half sample ignored", samples({8192}) + QByteArray(1, '\x7f'), -12.0412},
   };
   for (const auto& c : cases) {

@@ -11,10 +11,10 @@
 namespace zovra::plugins {
 namespace {
 
-using testing::WavLayout;
-using testing::wavFile;
+using test_support::WavLayout;
+using test_support::wavFile;
 
-const QByteArray kSamples = testing::sinePcm(440, 0.05, 9000);
+const QByteArray kSamples = test_support::sinePcm(440, 0.05, 9000);
 
 TEST(WavClip, ReadsTheFormatAndSamples) {
   struct Case {
