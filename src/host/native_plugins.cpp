@@ -3,9 +3,12 @@
 #include <array>
 
 #include "engine/ui_engine.h"
+#include "plugins/audio_capture/audio_capture_registration.h"
+#include "plugins/audio_playback/audio_playback_registration.h"
 #include "plugins/desktop_bridge/desktop_bridge_plugin.h"
 #include "plugins/engine_handle/engine_handle_plugin.h"
 #include "plugins/network_status/network_status_plugin.h"
+#include "plugins/screen_capture/screen_capture_registration.h"
 
 namespace zovra::host {
 namespace {
@@ -19,17 +22,17 @@ struct NativePlugin {
 
 // Plugins whose implementation has not landed yet keep their place and name in the order.
 constexpr std::array<NativePlugin, 17> kNativePlugins{{
-    {"AudioPlaybackPlugin", nullptr},
+    {"AudioPlaybackPlugin", plugins::registerAudioPlaybackPlugin},
     {"UpdateCheckPlugin", nullptr},
     {"BackendFirestorePlugin", nullptr},
     {"NetworkStatusPlugin", plugins::registerNetworkStatusPlugin},
-    {"ScreenCapturePlugin", nullptr},
+    {"ScreenCapturePlugin", plugins::registerScreenCapturePlugin},
     {"BackendAppCheckPlugin", nullptr},
     {"BackendAuthPlugin", nullptr},
     {"BackendCorePlugin", nullptr},
     {"BackendStoragePlugin", nullptr},
     {"EngineHandlePlugin", engine_handle::registerEngineHandlePlugin},
-    {"AudioCapturePlugin", nullptr},
+    {"AudioCapturePlugin", plugins::registerAudioCapturePlugin},
     {"RelaunchPlugin", nullptr},
     {"DisplayInfoPlugin", nullptr},
     {"CrashReporterPlugin", nullptr},
