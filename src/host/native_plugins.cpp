@@ -5,6 +5,7 @@
 #include "engine/ui_engine.h"
 #include "plugins/desktop_bridge/desktop_bridge_plugin.h"
 #include "plugins/engine_handle/engine_handle_plugin.h"
+#include "plugins/link_opener/link_opener_plugin.h"
 #include "plugins/network_status/network_status_plugin.h"
 
 namespace zovra::host {
@@ -34,7 +35,7 @@ constexpr std::array<NativePlugin, 17> kNativePlugins{{
     {"DisplayInfoPlugin", nullptr},
     {"CrashReporterPlugin", nullptr},
     {"DesktopBridgePlugin", desktop_bridge::registerDesktopBridgePlugin},
-    {"LinkOpenerPlugin", nullptr},
+    {"LinkOpenerPlugin", plugins::registerLinkOpenerPlugin},
     {"WindowControlPlugin", nullptr},
 }};
 
