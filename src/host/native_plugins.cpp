@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "backend/plugins/backend_plugins.h"
 #include "engine/ui_engine.h"
 
 namespace zovra::host {
@@ -18,13 +19,13 @@ struct NativePlugin {
 constexpr std::array<NativePlugin, 17> kNativePlugins{{
     {"AudioPlaybackPlugin", nullptr},
     {"UpdateCheckPlugin", nullptr},
-    {"BackendFirestorePlugin", nullptr},
+    {"BackendFirestorePlugin", backend::registerBackendFirestorePlugin},
     {"NetworkStatusPlugin", nullptr},
     {"ScreenCapturePlugin", nullptr},
-    {"BackendAppCheckPlugin", nullptr},
-    {"BackendAuthPlugin", nullptr},
-    {"BackendCorePlugin", nullptr},
-    {"BackendStoragePlugin", nullptr},
+    {"BackendAppCheckPlugin", backend::registerBackendAppCheckPlugin},
+    {"BackendAuthPlugin", backend::registerBackendAuthPlugin},
+    {"BackendCorePlugin", backend::registerBackendCorePlugin},
+    {"BackendStoragePlugin", backend::registerBackendStoragePlugin},
     {"EngineHandlePlugin", nullptr},
     {"AudioCapturePlugin", nullptr},
     {"RelaunchPlugin", nullptr},
