@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "backend/plugins/backend_plugins.h"
 #include "engine/ui_engine.h"
 #include "plugins/audio_capture/audio_capture_registration.h"
 #include "plugins/audio_playback/audio_playback_registration.h"
@@ -25,13 +26,13 @@ struct NativePlugin {
 constexpr std::array<NativePlugin, 17> kNativePlugins{{
     {"AudioPlaybackPlugin", plugins::registerAudioPlaybackPlugin},
     {"UpdateCheckPlugin", nullptr},
-    {"BackendFirestorePlugin", nullptr},
+    {"BackendFirestorePlugin", backend::registerBackendFirestorePlugin},
     {"NetworkStatusPlugin", plugins::registerNetworkStatusPlugin},
     {"ScreenCapturePlugin", plugins::registerScreenCapturePlugin},
-    {"BackendAppCheckPlugin", nullptr},
-    {"BackendAuthPlugin", nullptr},
-    {"BackendCorePlugin", nullptr},
-    {"BackendStoragePlugin", nullptr},
+    {"BackendAppCheckPlugin", backend::registerBackendAppCheckPlugin},
+    {"BackendAuthPlugin", backend::registerBackendAuthPlugin},
+    {"BackendCorePlugin", backend::registerBackendCorePlugin},
+    {"BackendStoragePlugin", backend::registerBackendStoragePlugin},
     {"EngineHandlePlugin", engine_handle::registerEngineHandlePlugin},
     {"AudioCapturePlugin", plugins::registerAudioCapturePlugin},
     {"RelaunchPlugin", nullptr},

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <google/firestore/v1/firestore.grpc.pb.h>
+#include <QCoro/QCoroTask>
+
+#include "backend/core/id_token_provider.h"
+#include "backend/firestore/firestore_settings.h"
+
+namespace zovra::backend {
+
+namespace v1 = google::firestore::v1;
+
+using CallMetadata = std::vector<std::pair<std::string, std::string>>;
+
+// The document database's gRPC service: one channel, the resource names of this project's
+// database, and the calls the kit makes. Calls run on gRPC's threads; their results come back
+// to the loop through deliverToLoop, and failures arrive as FirestoreError.
+class FirestoreClient {
+ public:
+  FirestoreClient(FirestoreSettings settings, IdTokenProvider idToken);
+
+  const FirestoreSettings& settings() const { return _settings; }
+  const std::string& databaseName() const { return _databaseName; }
+  const std::string& documentsRoot() const { return _documentsRoot; }
+  std::string documentName(const std::string& path) const;
+  // The path below the database of a document's resource name.
+  std::string pathOf(const std::string& documentName) const;
+
+  // Completes when the database has applied every write, atomically.
+  QCoro::Task<void> commit(std::vector<v1::Write> writes);
+  QCoro::Task<std::optional<v1::Document>> getDocument(std::string name);
+  QCoro::Task<std::vector<v1::Document>> runQuery(std::string parent, v1::StructuredQuery query);
+
+  // The headers of one call: the database's routing headers and the ID token when signed in.
+  QCoro::Task<CallMetadata> callMetadata();
+  v1::Firestore::Stub& stub() { return *_stub; }
+
+ private:
+  FirestoreSettings _settings;
+  IdTokenProvider _idToken;
+  std::string _databaseName;
+  std::string _documentsRoot;
+  std::unique_ptr<v1::Firestore::Stub> _stub;
+};
+
+void applyMetadata(grpc::ClientContext& context, const CallMetadata& metadata);
+
+}  // namespace zovra::backend

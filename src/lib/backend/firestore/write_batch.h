@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QCoro/QCoroTask>
+
+#include "backend/firestore/document_reference.h"
+#include "backend/firestore/set_options.h"
+#include "backend/value.h"
+
+namespace zovra::backend {
+
+class FirestoreClient;
+
+// Writes and deletions applied together or not at all, in the order they were added.
+class WriteBatch {
+ public:
+  struct Operation {
+    std::string path;
+    std::optional<ValueMap> data;  // none: a deletion
+    SetOptions options;
+  };
+
+  explicit WriteBatch(std::shared_ptr<FirestoreClient> client);
+
+  WriteBatch& set(const DocumentReference& document, ValueMap data, SetOptions options = {});
+  WriteBatch& remove(const DocumentReference& document, Precondition precondition = Precondition::None);
+
+  // Completes once the database applied every operation; on failure none applies.
+  QCoro::Task<void> commit() const;
+
+ private:
+  std::shared_ptr<FirestoreClient> _client;
+  std::vector<Operation> _operations;
+};
+
+}  // namespace zovra::backend
