@@ -11,16 +11,6 @@ UnhandledErrorHandler& handlerSlot() {
   return handler;
 }
 
-std::string describe(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
 QCoro::Task<void> own(QCoro::Task<void> task) {
   try {
     co_await std::move(task);
@@ -37,7 +27,17 @@ void reportUnhandledError(std::exception_ptr error) {
   if (const auto& handler = handlerSlot()) {
     handler(error);
   } else {
-    std::cerr << "Unhandled asynchronous error: " << describe(error) << std::endl;
+    std::cerr << "Unhandled asynchronous error: " << errorText(error) << std::endl;
+  }
+}
+
+std::string errorText(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
   }
 }
 

@@ -6,17 +6,13 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-
-#include <QFile>
 #include <QMediaDevices>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "async/blocking_wait.h"
+#include "audio_tools.h"
 #include "mic_feeder.h"
 #include "plugins/audio_capture/linux/qt_audio_capture.h"
 #include "support/audio_samples.h"
@@ -26,6 +22,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using zovra::test_support::MicFeeder;
+using zovra::test_support::processCpuSeconds;
+using zovra::test_support::runTool;
+using zovra::test_support::speechPcm;
 
 constexpr double kSilent = AudioCapturePlugin::kSilentLevelDb;
 
@@ -33,28 +32,6 @@ RecordConfig fromMic() {
   RecordConfig config;
   config.device = InputDevice{"mic", "Test microphone"};
   return config;
-}
-
-void run(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-    throw std::runtime_error(program.toStdString() + " failed: " + process.readAllStandardError().toStdString());
-  }
-}
-
-// Spoken words as a microphone would give them: espeak-ng's voice resampled to 16 kHz mono.
-QByteArray speechPcm() {
-  static const QByteArray pcm = [] {
-    QTemporaryDir dir;
-    run("espeak-ng", {"-w", dir.filePath("speech.wav"), "The patient has had chest pain since this morning."});
-    run("sox", {dir.filePath("speech.wav"), "-r", "16000", "-c", "1", "-b", "16", "-e", "signed-integer", "-t", "raw",
-                dir.filePath("speech.raw")});
-    QFile raw(dir.filePath("speech.raw"));
-    if (!raw.open(QIODevice::ReadOnly)) throw std::runtime_error("sox wrote no speech");
-    return raw.readAll();
-  }();
-  return pcm;
 }
 
 // Waits for the feeder to write everything; empty when it did.
@@ -253,9 +230,9 @@ TEST_F(AudioCapture, ReportsAMicrophoneUnpluggedWhileRecordingAndStops) {
   listener.listen(async::blockingWait(capture->startStream(loopback)));
   ASSERT_TRUE(listener.receive(3200, 5s));
 
-  run("pactl", {"unload-module", "module-remap-source"});
+  runTool("pactl", {"unload-module", "module-remap-source"});
   const bool reported = QTest::qWaitFor([&] { return !listener.errors.empty(); }, 5000);
-  run("pactl", {"load-module", "module-remap-source", "source_name=spk_loop", "master=spk.monitor"});
+  runTool("pactl", {"load-module", "module-remap-source", "source_name=spk_loop", "master=spk.monitor"});
   const bool back = QTest::qWaitFor(
       [] {
         const auto inputs = QMediaDevices::audioInputs();
@@ -289,13 +266,6 @@ TEST_F(AudioCapture, ListsTheServersSourcesAndRecordsFromTheDefaultOneWhenNoneIs
   EXPECT_EQ(finishFeeding(feeder), "");
 }
 
-double cpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // Not part of the suite: run with --gtest_also_run_disabled_tests --gtest_filter='*Benchmark*'.
 // Records a minute from the loopback source, which the server clocks like a real microphone,
 // with a level reader attached as the recording display has, and prints the process's CPU time.
@@ -305,11 +275,11 @@ TEST_F(AudioCapture, DISABLED_BenchmarkCpuTimeOfOneMinuteOfCapture) {
   Readings readings;
   readings.listen(*capture);
   Listener listener;
-  const double before = cpuSeconds();
+  const double before = processCpuSeconds();
   listener.listen(async::blockingWait(capture->startStream(loopback)));
   QTest::qWait(60000);
   async::blockingWait(capture->stop());
-  const double spent = cpuSeconds() - before;
+  const double spent = processCpuSeconds() - before;
   std::printf("one minute of capture: %.3f s CPU (user+sys, whole process), %.2f%% of one core, %d chunks, %lld bytes\n",
               spent, spent / 60 * 100, listener.chunks, static_cast<long long>(listener.bytes.size()));
   EXPECT_GT(listener.bytes.size(), 55 * 32000);

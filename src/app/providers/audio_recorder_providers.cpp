@@ -1,0 +1,36 @@
+#include "app/providers/audio_recorder_providers.h"
+
+#include <iostream>
+
+#include "app/providers/ui_engine_provider.h"
+
+namespace zovra::app {
+namespace {
+
+constexpr double kDisplayOffset = 100.0;
+
+}  // namespace
+
+const state::Provider<std::shared_ptr<AudioRecordService>> audioRecorderProvider(
+    "audioRecorderProvider", state::Lifetime::keepAlive, [](state::Ref ref) {
+      std::cout << "AudioRecordService building" << std::endl;
+      auto recorder = ref.read(uiEngineProvider)->plugin<plugins::AudioCapturePlugin>();
+      auto service = std::make_shared<AudioRecordService>(ref, std::move(recorder));
+      ref.onDispose([weak = std::weak_ptr<AudioRecordService>(service)] {
+        if (auto service = weak.lock()) service->dispose();
+      });
+      return service;
+    });
+
+const state::StreamProvider<double> recorderAmplitudeProvider(
+    "recorderAmplitudeProvider", state::Lifetime::autoDispose, [](state::Ref ref) {
+      return ref.watch(audioRecorderProvider)->inputLevels().map([](const double& level) {
+        return level + kDisplayOffset;
+      });
+    });
+
+const state::FutureProvider<std::vector<plugins::InputDevice>> microphonesProvider(
+    "microphonesProvider", state::Lifetime::autoDispose,
+    [](state::Ref ref) { return ref.watch(audioRecorderProvider)->getMicrophones(); });
+
+}  // namespace zovra::app

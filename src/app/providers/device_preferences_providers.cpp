@@ -1,0 +1,49 @@
+#include "app/providers/device_preferences_providers.h"
+
+#include <memory>
+#include <utility>
+
+#include "app/providers/preferences_store_provider.h"
+#include "async/detached.h"
+
+namespace zovra::app {
+namespace {
+
+std::shared_ptr<PreferencesStore> storeOf(const state::Ref& ref) { return ref.read(preferencesStoreProvider); }
+
+}  // namespace
+
+bool NumpadEnabled::build() { return ref().watch(preferencesStoreProvider)->readBool(kKey).value_or(false); }
+
+void NumpadEnabled::set(bool enabled) {
+  async::startDetached(storeOf(ref())->writeBool(kKey, enabled));
+  setState(enabled);
+}
+
+double SilenceThreshold::build() {
+  return ref().watch(preferencesStoreProvider)->readDouble(kKey).value_or(kDefaultDecibels);
+}
+
+void SilenceThreshold::set(double decibels) {
+  async::startDetached(storeOf(ref())->writeDouble(kKey, decibels));
+  setState(decibels);
+}
+
+std::optional<std::string> SelectedMicrophoneId::build() {
+  return ref().watch(preferencesStoreProvider)->readString(kKey);
+}
+
+void SelectedMicrophoneId::set(std::optional<std::string> id) {
+  auto store = storeOf(ref());
+  async::startDetached(id ? store->writeString(kKey, *id) : store->remove(kKey));
+  setState(std::move(id));
+}
+
+const state::NotifierProvider<NumpadEnabled> numpadEnabledProvider("numpadEnabledProvider",
+                                                                   state::Lifetime::keepAlive);
+const state::NotifierProvider<SilenceThreshold> silenceThresholdProvider("silenceThresholdProvider",
+                                                                         state::Lifetime::keepAlive);
+const state::NotifierProvider<SelectedMicrophoneId> selectedMicrophoneIdProvider("selectedMicrophoneIdProvider",
+                                                                                 state::Lifetime::keepAlive);
+
+}  // namespace zovra::app

@@ -1,0 +1,34 @@
+#include "app/services/screenshot_controller.h"
+
+#include <exception>
+#include <iostream>
+
+#include "app/providers/ui_engine_provider.h"
+#include "async/detached.h"
+#include "async/scheduler.h"
+
+namespace zovra::app {
+
+bool ScreenshotController::build() {
+  if (!_capture) _capture = ref().read(uiEngineProvider)->plugin<plugins::ScreenCapturePlugin>();
+  return false;
+}
+
+QCoro::Task<std::optional<QByteArray>> ScreenshotController::takeScreenshot() {
+  const auto self = keepAlive();
+  setState(true);
+  co_await async::scheduler().delay(kSettleDelay);
+  std::optional<QByteArray> picture;
+  try {
+    picture = co_await _capture->captureScreen();
+  } catch (...) {
+    std::cout << "Error taking screenshot: " << async::errorText(std::current_exception()) << std::endl;
+  }
+  setState(false);
+  co_return picture;
+}
+
+const state::NotifierProvider<ScreenshotController> screenshotControllerProvider("screenshotControllerProvider",
+                                                                                 state::Lifetime::keepAlive);
+
+}  // namespace zovra::app

@@ -1,0 +1,60 @@
+#include "app/services/silence_gate.h"
+
+#include <iostream>
+#include <utility>
+
+#include <QString>
+
+#include "plugins/audio_capture/audio_capture_plugin.h"
+#include "plugins/audio_capture/audio_level.h"
+
+namespace zovra::app {
+namespace {
+
+constexpr long long kChunksPerReport = 50;
+
+std::string decibels(double value) { return QString::number(value).toStdString(); }
+
+}  // namespace
+
+SilenceGate::SilenceGate(double thresholdDb, std::function<void(bool)> onDetecting)
+    : _thresholdDb(thresholdDb), _onDetecting(std::move(onDetecting)) {
+  setDetecting(false);
+}
+
+void SilenceGate::add(const QByteArray& chunk) {
+  if (++_chunks % kChunksPerReport == 0) {
+    std::cout << "--- [REC] Received 50 chunks (approx " << _chunks * chunk.size() << " bytes) ---" << std::endl;
+  }
+  const double level = plugins::peakLevelDb(chunk, plugins::AudioCapturePlugin::kSilentLevelDb);
+  // A threshold that is not a number must not silence the recording: only a definite
+  // "below" counts as quiet.
+  if (level < _thresholdDb) {
+    quiet();
+  } else {
+    heard();
+  }
+  if (_detecting) _retained.append(chunk);
+}
+
+void SilenceGate::heard() {
+  _hangOver.reset();
+  if (_detecting) return;
+  setDetecting(true);
+  std::cout << "--- [REC] Sound detected (Above " << decibels(_thresholdDb) << " dB)" << std::endl;
+}
+
+void SilenceGate::quiet() {
+  if (!_detecting || _hangOver) return;
+  _hangOver = async::scheduler().callAfter(kHangOver, [this] {
+    setDetecting(false);
+    std::cout << "--- [REC] Silence detected (Below " << decibels(_thresholdDb) << " dB)" << std::endl;
+  });
+}
+
+void SilenceGate::setDetecting(bool detecting) {
+  _detecting = detecting;
+  if (_onDetecting) _onDetecting(detecting);
+}
+
+}  // namespace zovra::app

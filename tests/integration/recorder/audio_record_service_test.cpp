@@ -1,0 +1,373 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/providers/audio_recorder_providers.h"
+#include "app/providers/device_preferences_providers.h"
+#include "app/providers/preferences_store_provider.h"
+#include "app/providers/recorder_detecting.h"
+#include "app/providers/ui_engine_provider.h"
+#include "async/blocking_wait.h"
+#include "async/loop.h"
+#include "engine_without_view.h"
+#include "integration/audio/audio_tools.h"
+#include "integration/audio/mic_feeder.h"
+#include "plugins/audio_capture/audio_capture_registration.h"
+#include "state/container.h"
+#include "support/audio_samples.h"
+
+namespace zovra::app {
+namespace {
+
+using namespace std::chrono_literals;
+using plugins::AudioCaptureError;
+using plugins::AudioCapturePlugin;
+using plugins::InputDevice;
+using test_support::MicFeeder;
+using test_support::processCpuSeconds;
+using test_support::silencePcm;
+using test_support::sinePcm;
+
+const InputDevice kMic{"mic", "Test microphone"};
+constexpr qsizetype kBytesPerSecond = 32000;
+
+std::int16_t sampleAt(const QByteArray& pcm, qsizetype index) {
+  std::int16_t sample;
+  std::memcpy(&sample, pcm.constData() + index * 2, sizeof sample);
+  return sample;
+}
+
+// Adds faint noise (about -58 dB, far below any threshold) so that every stretch of the fed
+// audio is unique and what the recorder kept can be found in it.
+QByteArray withNoise(QByteArray pcm) {
+  std::uint32_t state = 12345;
+  for (qsizetype i = 0; i < pcm.size() / 2; ++i) {
+    state = state * 1103515245u + 12345u;
+    const int noise = static_cast<int>((state >> 16) % 81) - 40;
+    const auto sample = static_cast<std::int16_t>(std::clamp(sampleAt(pcm, i) + noise, -32768, 32767));
+    std::memcpy(pcm.data() + i * 2, &sample, sizeof sample);
+  }
+  return pcm;
+}
+
+// A stretch of the fed audio, in bytes from its start.
+struct Stretch {
+  qsizetype begin;
+  qsizetype end;
+};
+
+// Where the kept audio stands in the fed audio: each run that continues the fed audio is one
+// stretch, and the stretches must come in the order in which they were fed.
+std::vector<Stretch> locate(const QByteArray& kept, const QByteArray& fed) {
+  constexpr qsizetype kProbe = 64;
+  std::vector<Stretch> stretches;
+  qsizetype at = 0;
+  qsizetype searchFrom = 0;
+  while (at < kept.size()) {
+    const qsizetype begin = fed.indexOf(kept.mid(at, kProbe), searchFrom);
+    if (begin < 0) throw std::runtime_error("kept audio at byte " + std::to_string(at) + " was not fed, or not in order");
+    qsizetype length = 0;
+    while (at + length < kept.size() && begin + length < fed.size() && kept[at + length] == fed[begin + length]) {
+      ++length;
+    }
+    stretches.push_back({begin, begin + length});
+    at += length;
+    searchFrom = begin + length;
+  }
+  return stretches;
+}
+
+// What the gate must keep of `fed`: from the first sample at or above the threshold to 2 s
+// after the last one of each run of sound, runs parted by less than 2 s being one.
+std::vector<Stretch> soundWithHangOver(const QByteArray& fed, double thresholdDb) {
+  const qsizetype hangOver = 2 * kBytesPerSecond;
+  std::vector<Stretch> stretches;
+  qsizetype lastSound = -1;
+  for (qsizetype i = 0; i < fed.size() / 2; ++i) {
+    const int magnitude = std::abs(static_cast<int>(sampleAt(fed, i)));
+    if (magnitude == 0 || 20 * std::log10(magnitude / 32768.0) < thresholdDb) continue;
+    const qsizetype at = i * 2;
+    const qsizetype pause = lastSound < 0 ? fed.size() : at - lastSound;
+    // A pause close to the hang-over would make the outcome depend on timing; the audio avoids them.
+    if (pause > hangOver * 3 / 4 && pause < hangOver * 13 / 10) {
+      throw std::runtime_error("the fed audio pauses for about the hang-over at byte " + std::to_string(at));
+    }
+    if (pause > hangOver) stretches.push_back({at, 0});
+    stretches.back().end = std::min(at + 2 + hangOver, fed.size());
+    lastSound = at;
+  }
+  return stretches;
+}
+
+// Passes every call on to the real recorder; a test may deny the permission, or act at the
+// moment a call begins.
+class RecorderProbe final : public AudioCapturePlugin {
+ public:
+  explicit RecorderProbe(std::shared_ptr<AudioCapturePlugin> real) : _real(std::move(real)) {}
+
+  bool permitted = true;
+  std::function<void(const std::string& call)> onCall;
+
+  QCoro::Task<bool> hasPermission() override {
+    called("hasPermission");
+    const bool granted = co_await _real->hasPermission();
+    co_return granted && permitted;
+  }
+  QCoro::Task<std::vector<InputDevice>> listInputDevices() override { return _real->listInputDevices(); }
+  QCoro::Task<bool> isRecording() override {
+    called("isRecording");
+    return _real->isRecording();
+  }
+  QCoro::Task<async::Stream<QByteArray>> startStream(plugins::RecordConfig config) override {
+    called("startStream");
+    return _real->startStream(std::move(config));
+  }
+  QCoro::Task<double> currentLevel() override { return _real->currentLevel(); }
+  async::Stream<double> levelReadings(std::chrono::milliseconds interval) override {
+    return _real->levelReadings(interval);
+  }
+  QCoro::Task<void> stop() override { return _real->stop(); }
+  QCoro::Task<void> release() override { return _real->release(); }
+
+ private:
+  void called(const std::string& call) {
+    if (onCall) onCall(call);
+  }
+
+  std::shared_ptr<AudioCapturePlugin> _real;
+};
+
+class Recording : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine = test_support::startEngineWithoutView();
+    plugins::registerAudioCapturePlugin(*engine->pluginRegistrar(AudioCapturePlugin::kPluginName));
+    capture = engine->plugin<AudioCapturePlugin>();
+    store = std::make_shared<PreferencesStore>(folder.filePath("preferences.ini"));
+  }
+
+  void TearDown() override {
+    root.reset();
+    async::blockingWait(capture->release());
+  }
+
+  // Makes the service of the application's recorder use `probe` in place of the recorder itself.
+  std::shared_ptr<RecorderProbe> probeTheRecorder() {
+    auto probe = std::make_shared<RecorderProbe>(capture);
+    engine->pluginRegistrar(AudioCapturePlugin::kPluginName)->bind<AudioCapturePlugin>(probe);
+    return probe;
+  }
+
+  std::shared_ptr<AudioRecordService> service() {
+    if (!root) {
+      root = state::Container::create(
+          {uiEngineProvider.overrideWithValue(engine.get()), preferencesStoreProvider.overrideWithValue(store)});
+    }
+    return root->read(audioRecorderProvider);
+  }
+
+  bool recorderIsRecording() { return async::blockingWait(capture->isRecording()); }
+
+  // Plays `pcm` into the microphone at its real pace and waits until all of it has been heard.
+  static void feed(const QByteArray& pcm) {
+    MicFeeder feeder(pcm);
+    const auto seconds = static_cast<int>(pcm.size() / kBytesPerSecond);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return feeder.done(); }, (seconds + 10) * 1000));
+    ASSERT_EQ(feeder.error(), "");
+    QTest::qWait(600);
+  }
+
+  QTemporaryDir folder;
+  std::shared_ptr<PreferencesStore> store;
+  std::shared_ptr<ui::UiEngine> engine;
+  std::shared_ptr<AudioCapturePlugin> capture;
+  std::shared_ptr<state::Container> root;
+};
+
+struct Consultation {
+  const char* name;
+  std::function<QByteArray()> audio;
+  std::optional<double> storedThreshold;
+  std::size_t stretches;
+};
+
+class RecordingOfAConsultation : public Recording, public ::testing::WithParamInterface<Consultation> {};
+
+TEST_P(RecordingOfAConsultation, KeepsExactlyTheSoundAndItsHangOverInOrderAsOneWavFile) {
+  const Consultation& consultation = GetParam();
+  if (consultation.storedThreshold) async::blockingWait(store->writeDouble("silenceThreshold", *consultation.storedThreshold));
+  const QByteArray fed = withNoise(consultation.audio());
+  const std::vector<Stretch> expected = soundWithHangOver(fed, consultation.storedThreshold.value_or(-30));
+  ASSERT_EQ(expected.size(), consultation.stretches);
+
+  auto recorder = service();
+  std::vector<bool> detecting;
+  auto view = root->listen(recorderDetectingProvider, [&](const bool&, const bool& now) { detecting.push_back(now); });
+  async::blockingWait(recorder->start(kMic));
+  feed(fed);
+  const std::optional<QByteArray> wav = async::blockingWait(recorder->stop());
+
+  ASSERT_TRUE(wav.has_value());
+  const QByteArray kept = wav->mid(44);
+  EXPECT_TRUE(*wav == test_support::wavFile(kept)) << "a 16 kHz mono 16-bit PCM header for exactly the kept audio";
+  const std::vector<Stretch> found = locate(kept, fed);
+  ASSERT_EQ(found.size(), expected.size());
+  // The recorder delivers about 100 ms at a time, later and in larger pieces when the loop is busy.
+  const qsizetype chunk = kBytesPerSecond / 10;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    EXPECT_LE(found[i].begin, expected[i].begin) << "stretch " << i << " must begin with the chunk of its first sound";
+    EXPECT_GT(found[i].begin, expected[i].begin - 5 * chunk) << "stretch " << i << " begins with quiet";
+    EXPECT_GT(found[i].end, expected[i].end - 3 * chunk) << "stretch " << i << ": hang-over cut short";
+    EXPECT_LT(found[i].end, expected[i].end + 6 * chunk) << "stretch " << i << ": hang-over too long";
+  }
+  std::vector<bool> expectedDetecting{false};
+  for (std::size_t i = 0; i < expected.size(); ++i) expectedDetecting.insert(expectedDetecting.end(), {true, false});
+  EXPECT_EQ(detecting, expectedDetecting);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Audio, RecordingOfAConsultation,
+    ::testing::Values(
+        // The middle tone (-26 dB) is sound to the built-in threshold but not to the stored -20 dB.
+        Consultation{"ToneBurstsAtTheStoredThreshold",
+                     [] {
+                       return silencePcm(1.0) + sinePcm(440, 0.8, 16384) + silencePcm(1.2) + sinePcm(660, 0.6, 16384) +
+                              silencePcm(3.0) + sinePcm(550, 0.8, 1600) + silencePcm(0.5) +
+                              sinePcm(880, 0.5, 16384) + silencePcm(3.0);
+                     },
+                     -20.0, 2},
+        Consultation{"SpeechAtTheBuiltInThreshold",
+                     [] { return silencePcm(1.0) + test_support::speechPcm() + silencePcm(3.0); }, std::nullopt, 1}),
+    [](const ::testing::TestParamInfo<Consultation>& info) { return info.param.name; });
+
+TEST_F(Recording, PrintsItsStepsAndGivesTheMicrophoneBackWhenTheContainerEnds) {
+  testing::internal::CaptureStdout();
+  auto recorder = service();
+  EXPECT_EQ(async::blockingWait(recorder->stop()), std::nullopt) << "a stop without a start";
+  EXPECT_FALSE(root->read(recorderDetectingProvider));
+  async::blockingWait(recorder->start(kMic));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "AudioRecordService building\n"
+            "--- [REC] AudioRecordService starting ---\n"
+            "--- [REC] Confirm recorder state: false ---\n"
+            "--- [REC] Requesting startStream ---\n"
+            "--- [REC] Stream started: true ---\n"
+            "--- [REC] Stream listener connected ---\n");
+  EXPECT_TRUE(recorderIsRecording());
+  root.reset();
+  async::runPendingWork();
+  EXPECT_FALSE(recorderIsRecording());
+}
+
+TEST_F(Recording, ShowsTheInputLevelAndListsTheMicrophones) {
+  auto recorder = service();
+  const auto microphones = async::blockingWait(root->future(microphonesProvider));
+  std::vector<std::string> ids;
+  for (const auto& microphone : microphones) ids.push_back(microphone.id);
+  EXPECT_THAT(ids, ::testing::UnorderedElementsAre("mic", "spk_loop"));
+
+  std::vector<double> shown;
+  auto display = root->listen(recorderAmplitudeProvider, [&](const auto&, const state::AsyncValue<double>& now) {
+    if (now.hasValue()) shown.push_back(*now.value());
+  });
+  async::blockingWait(recorder->start(kMic));
+  feed(sinePcm(1000, 0.6, 16384));
+  async::blockingWait(recorder->stop());
+  ASSERT_FALSE(shown.empty());
+  EXPECT_NEAR(*std::max_element(shown.begin(), shown.end()), 100 - 6.02, 0.1) << "-6 dB shows as 94";
+}
+
+TEST_F(Recording, StartFailsWhenTheMicrophoneCannotBeUsed) {
+  struct Row {
+    const char* name;
+    bool permitted;
+    InputDevice device;
+    std::string error;
+  };
+  const std::vector<Row> rows{
+      {"microphone not connected", true, {"no-such-source", "USB headset"},
+       "The microphone \"USB headset\" is not connected. Connect it or choose another microphone in the settings."},
+      {"no permission", false, kMic,
+       "Zovra may not use the microphone. Allow microphone access for Zovra and start the recording again."},
+  };
+  auto probe = probeTheRecorder();
+  auto recorder = service();
+  for (const auto& row : rows) {
+    probe->permitted = row.permitted;
+    try {
+      async::blockingWait(recorder->start(row.device));
+      ADD_FAILURE() << row.name << ": started";
+    } catch (const AudioCaptureError& error) {
+      EXPECT_EQ(error.what(), row.error) << row.name;
+    }
+    EXPECT_FALSE(recorderIsRecording()) << row.name;
+    EXPECT_EQ(async::blockingWait(recorder->stop()), std::nullopt) << row.name;
+  }
+}
+
+TEST_F(Recording, AStopDuringTheStartEndsItWithTheMicrophoneOff) {
+  struct Row {
+    std::string call;  // the recorder call under way when the stop arrives
+    int occurrence;
+  };
+  const std::vector<Row> rows{{"hasPermission", 1}, {"isRecording", 1}, {"startStream", 1}, {"isRecording", 2}};
+  auto probe = probeTheRecorder();
+  auto recorder = service();
+  for (const auto& row : rows) {
+    const std::string name = row.call + " #" + std::to_string(row.occurrence);
+    int seen = 0;
+    std::optional<QCoro::Task<std::optional<QByteArray>>> stopping;
+    probe->onCall = [&](const std::string& call) {
+      if (call == row.call && ++seen == row.occurrence) stopping.emplace(recorder->stop());
+    };
+    EXPECT_NO_THROW(async::blockingWait(recorder->start(kMic))) << name;
+    probe->onCall = {};
+    ASSERT_TRUE(stopping.has_value()) << name;
+    EXPECT_EQ(async::blockingWait(std::move(*stopping)), std::nullopt) << name;
+    async::runPendingWork();
+    EXPECT_FALSE(recorderIsRecording()) << name << ": the microphone stayed on";
+    EXPECT_FALSE(root->read(recorderDetectingProvider)) << name;
+  }
+
+  async::blockingWait(recorder->start(kMic));
+  feed(sinePcm(440, 0.5, 16384));
+  const auto wav = async::blockingWait(recorder->stop());
+  ASSERT_TRUE(wav.has_value()) << "the next recording works";
+  EXPECT_GE(wav->size(), 44 + kBytesPerSecond / 2);
+}
+
+// Not part of the suite: run with --gtest_also_run_disabled_tests --gtest_filter='*Benchmark*'.
+// A minute of consultation (speech, tone bursts and pauses) recorded through the gate with the
+// level display attached; prints the CPU time of the whole process, the feeding thread included.
+TEST_F(Recording, DISABLED_BenchmarkCpuTimeOfOneMinuteOfGatedCapture) {
+  QByteArray minute;
+  while (minute.size() < 60 * kBytesPerSecond) {
+    minute += test_support::speechPcm() + silencePcm(2.5) + sinePcm(440, 1.0, 12000) + silencePcm(1.0);
+  }
+  minute = withNoise(minute.left(60 * kBytesPerSecond));
+  auto recorder = service();
+  auto display = root->listen(recorderAmplitudeProvider, [](const auto&, const auto&) {});
+  const double before = processCpuSeconds();
+  async::blockingWait(recorder->start(kMic));
+  feed(minute);
+  const auto wav = async::blockingWait(recorder->stop());
+  const double spent = processCpuSeconds() - before;
+  std::printf("one minute of gated capture: %.3f s CPU (user+sys, whole process), %.2f%% of one core, WAV %lld bytes\n",
+              spent, spent / 60 * 100, wav ? static_cast<long long>(wav->size()) : 0LL);
+  EXPECT_TRUE(wav.has_value());
+}
+
+}  // namespace
+}  // namespace zovra::app
