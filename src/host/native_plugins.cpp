@@ -3,6 +3,8 @@
 #include <array>
 
 #include "engine/ui_engine.h"
+#include "plugins/display_info/display_info_registration.h"
+#include "plugins/window_control/window_control_registration.h"
 
 namespace zovra::host {
 namespace {
@@ -28,11 +30,11 @@ constexpr std::array<NativePlugin, 17> kNativePlugins{{
     {"EngineHandlePlugin", nullptr},
     {"AudioCapturePlugin", nullptr},
     {"RelaunchPlugin", nullptr},
-    {"DisplayInfoPlugin", nullptr},
+    {"DisplayInfoPlugin", plugins::registerDisplayInfoPlugin},
     {"CrashReporterPlugin", nullptr},
     {"DesktopBridgePlugin", nullptr},
     {"LinkOpenerPlugin", nullptr},
-    {"WindowControlPlugin", nullptr},
+    {"WindowControlPlugin", plugins::registerWindowControlPlugin},
 }};
 
 }  // namespace
