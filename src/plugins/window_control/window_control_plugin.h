@@ -22,7 +22,7 @@ namespace zovra::plugins {
 //
 // Sizes and positions are logical pixels and describe the window's content area, the part the
 // application draws; a frame drawn by the window manager lies outside it. A call made after
-// the window is gone fails with WindowControlError.
+// the window is gone fails with WindowControlError; adding and removing listeners never fails.
 class WindowControlPlugin {
  public:
   static constexpr const char* kPluginName = "WindowControlPlugin";

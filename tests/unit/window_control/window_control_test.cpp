@@ -65,6 +65,37 @@ TEST_F(WindowControl, GeometryIsSetOnTheServerReadBackAndRaisesNoEvent) {
   EXPECT_THAT(log->entries, IsEmpty());
 }
 
+// The preparation the application runs at start, in its order, ends in a window the user can use.
+TEST_F(WindowControl, StartUpPreparationLeavesACentredFocusedWindowWithoutWindowButtons) {
+  auto prepare = [](std::shared_ptr<zovra::plugins::WindowControlPlugin> window) -> QCoro::Task<void> {
+    co_await window->waitUntilReadyToShow();
+    co_await window->setTitleBarStyle(TitleBarStyle::normal, false);
+    if (co_await window->isFullScreen()) co_await window->leaveFullScreen();
+    if (co_await window->isMaximized()) co_await window->unmaximize();
+    if (co_await window->isMinimized()) co_await window->restore();
+    co_await window->setSize(QSizeF(800, 600));
+    co_await window->center();
+    co_await window->setMinimumSize(QSizeF(700, 500));
+    co_await window->setBackgroundColor(QColor(0, 0, 0, 0));
+    co_await window->setSkipTaskbar(false);
+    co_await window->show();
+    co_await window->focus();
+  };
+  await(control->ensureInitialized());
+  x.movePointer(QPoint(20, 20));
+  await(prepare(control));
+
+  const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(serverGeometry(), QRect(visible.x() + (visible.width() - 800) / 2,
+                                    visible.y() + (visible.height() - 600) / 2, 800, 600));
+  EXPECT_EQ(x.minimumSize(xid()), QSize(700, 500));
+  EXPECT_FALSE(x.hasNetWmState(xid(), "_NET_WM_STATE_SKIP_TASKBAR"));
+  EXPECT_EQ((x.motifHints(xid())->functions & kWindowButtons), 0u);
+  EXPECT_TRUE(x.viewable(xid()));
+  EXPECT_EQ(x.topLevelAncestor(x.inputFocus()), x.topLevelAncestor(xid()));
+  EXPECT_TRUE(topLevel()->isActiveWindow());
+}
+
 TEST_F(WindowControl, CentresInTheVisibleAreaOfTheDisplayUnderTheCursor) {
   x.movePointer(QPoint(20, 20));
   await(control->setSize(QSizeF(801, 600)));
@@ -155,6 +186,15 @@ TEST_F(WindowControl, FocusTakenByAnotherClientIsReportedOnceAndFocusTakesItBack
   ASSERT_TRUE(topLevel()->isActiveWindow());
   log->entries.clear();
 
+  // A window of the application itself taking the focus is not a loss.
+  QWidget ownWindow;
+  ownWindow.setGeometry(300, 650, 200, 100);
+  ownWindow.show();
+  ownWindow.activateWindow();
+  ASSERT_TRUE(eventually([&] { return ownWindow.isActiveWindow(); }));
+  settle();
+  EXPECT_THAT(log->entries, IsEmpty());
+
   const auto other = x.createWindow(QRect(900, 700, 200, 200), Qt::blue);
   ASSERT_TRUE(eventually([&] { return x.viewable(other); }));
   x.focus(other);
@@ -184,6 +224,26 @@ TEST_F(WindowControl, EventsCausedByACallArriveBeforeItCompletes) {
   awaitLogged(control->hide(), "hide");
   EXPECT_THAT(log->entries, ElementsAre("blur", "hide done"));
   x.destroyWindow(other);
+}
+
+TEST_F(WindowControl, ListenersGetOneCallPerEventUntilRemoved) {
+  struct Throwing final : zovra::plugins::WindowListener {
+    void onWindowClose() override { throw std::runtime_error("listener failed"); }
+  };
+  auto other = std::make_shared<EventLog>();
+  await(control->addListener(std::make_shared<Throwing>()));
+  await(control->addListener(other));
+  await(control->addListener(log));  // a second add changes nothing
+  await(control->setPreventClose(true));
+
+  x.requestClose(xid());
+  ASSERT_TRUE(eventually([&] { return other->entries.size() == 1; }));
+  await(control->removeListener(other));
+  x.requestClose(xid());
+  ASSERT_TRUE(eventually([&] { return log->entries.size() == 2; }));
+  settle();
+  EXPECT_THAT(log->entries, ElementsAre("close", "close")) << "a failing listener costs the others nothing";
+  EXPECT_THAT(other->entries, ElementsAre("close"));
 }
 
 TEST_F(WindowControl, UserMovesAndResizesArriveOnceEachAndInOrder) {

@@ -117,6 +117,29 @@ TEST_F(WindowManager, DoubleClickOnADragAreaTogglesMaximisedWhenAsked) {
   EXPECT_TRUE(eventually([&] { return !topLevel()->isMaximized() && serverGeometry() == QRect(200, 150, 500, 300); }));
 }
 
+TEST_F(WindowManager, DraggingTheTitleBarIsOneMoveReportedWhenTheButtonIsReleased) {
+  await(control->setBounds(QRectF(200, 150, 500, 300)));
+  const auto extents = x.frameExtents(xid());
+  ASSERT_EQ(extents.size(), 4u);
+  const QPoint titleBar = serverGeometry().topLeft() + QPoint(200, -static_cast<int>(extents[2]) / 2);
+  x.movePointer(titleBar);
+  settle(100);
+  x.pressButton();
+  for (int step = 1; step <= 5; ++step) {
+    x.movePointer(titleBar + QPoint(10 * step, 10 * step));
+    QTest::qWait(20);
+  }
+  // Held still longer than a move takes to settle: the move has not ended yet.
+  settle(500);
+  EXPECT_TRUE(log->entries.empty());
+  x.movePointer(titleBar + QPoint(70, 60));
+  x.releaseButton();
+  EXPECT_TRUE(eventually([&] { return !log->entries.empty(); }));
+  settle();
+  EXPECT_THAT(log->entries, ElementsAre("moved"));
+  EXPECT_EQ(serverGeometry(), QRect(270, 210, 500, 300));
+}
+
 TEST_F(WindowManager, APanelShrinksTheVisibleAreaUsedForCentring) {
   const auto panel = x.createBottomPanel(40);
   ASSERT_TRUE(eventually([&] { return QGuiApplication::primaryScreen()->availableGeometry().height() == 984; }));

@@ -55,8 +55,8 @@ bool geometryShown(const QWidget& window, QRect logical) {
 }
 
 bool minimumSizeShown(const QWidget& window, QSize logical) {
-  const auto onServer = X11Window(window).minimumSize();
   if (!X11Window::available()) return true;
+  const auto onServer = X11Window(window).minimumSize();
   if (!onServer) return false;
   const qreal ratio = window.devicePixelRatioF();
   const QSize expected(std::max(1, qRound(logical.width() * ratio)), std::max(1, qRound(logical.height() * ratio)));
