@@ -92,7 +92,7 @@ TEST_F(WindowControl, StartUpPreparationLeavesACentredFocusedWindowWithoutWindow
   EXPECT_FALSE(x.hasNetWmState(xid(), "_NET_WM_STATE_SKIP_TASKBAR"));
   EXPECT_EQ((x.motifHints(xid())->functions & kWindowButtons), 0u);
   EXPECT_TRUE(x.viewable(xid()));
-  EXPECT_EQ(x.topLevelAncestor(x.inputFocus()), x.topLevelAncestor(xid()));
+  EXPECT_TRUE(x.hasFocus(xid()));
   EXPECT_TRUE(topLevel()->isActiveWindow());
 }
 
@@ -177,8 +177,9 @@ TEST_F(WindowControl, PreventCloseKeepsTheWindowOpenAndRaisesOneCloseEvent) {
   await(control->setPreventClose(false));
   x.requestClose(xid());
   EXPECT_TRUE(eventually([&] { return topLevel() == nullptr; })) << "without prevent-close the window closes";
-  EXPECT_TRUE(eventually([&] { return log->entries.size() == 2; }));
-  EXPECT_THAT(log->entries, ElementsAre("close", "close"));
+  EXPECT_TRUE(eventually([&] { return log->withoutBlur().size() == 2; }));
+  // Closing the window takes the focus with it, when it had it.
+  EXPECT_THAT(log->withoutBlur(), ElementsAre("close", "close"));
 }
 
 TEST_F(WindowControl, FocusTakenByAnotherClientIsReportedOnceAndFocusTakesItBack) {
@@ -201,11 +202,11 @@ TEST_F(WindowControl, FocusTakenByAnotherClientIsReportedOnceAndFocusTakesItBack
   EXPECT_TRUE(eventually([&] { return !log->entries.empty(); }));
   settle();
   EXPECT_THAT(log->entries, ElementsAre("blur"));
-  EXPECT_FALSE(topLevel()->isActiveWindow());
+  EXPECT_FALSE(x.hasFocus(xid()));
 
   await(control->focus());
   EXPECT_TRUE(topLevel()->isActiveWindow());
-  EXPECT_EQ(x.topLevelAncestor(x.inputFocus()), x.topLevelAncestor(xid()));
+  EXPECT_TRUE(x.hasFocus(xid()));
   x.destroyWindow(other);
 }
 
@@ -217,7 +218,7 @@ TEST_F(WindowControl, EventsCausedByACallArriveBeforeItCompletes) {
   log->entries.clear();
   awaitLogged(control->blur(), "blur");
   EXPECT_THAT(log->entries, ElementsAre("blur", "blur done"));
-  EXPECT_FALSE(topLevel()->isActiveWindow());
+  EXPECT_FALSE(x.hasFocus(xid()));
 
   await(control->focus());
   log->entries.clear();

@@ -26,6 +26,16 @@ class EventLog final : public zovra::plugins::WindowListener {
   void onWindowResized() override { entries.emplace_back("resized"); }
 
   std::vector<std::string> entries;
+
+  // The entries without the focus losses, for checks where whether the window had the focus
+  // depends on the window manager.
+  std::vector<std::string> withoutBlur() const {
+    std::vector<std::string> kept;
+    for (const auto& entry : entries) {
+      if (entry != "blur") kept.push_back(entry);
+    }
+    return kept;
+  }
 };
 
 // The host's real engine window with the fixture application in it, shown on this test's X

@@ -8,6 +8,7 @@
 #include "unit/window_control/window_fixture.h"
 
 using testing::ElementsAre;
+using testing::UnorderedElementsAre;
 using zovra::plugins::WindowDragArea;
 
 namespace {
@@ -59,9 +60,11 @@ TEST_F(WindowManager, AlwaysOnTopKeepsALaterWindowBelow) {
 }
 
 TEST_F(WindowManager, MinimiseFromTheTaskbarIsReportedAndRestoreOrShowBringsTheWindowBack) {
+  await(control->focus());
+  log->entries.clear();
   const QRect before = serverGeometry();
   x.requestIconify(xid());
-  ASSERT_TRUE(eventually([&] { return !log->entries.empty(); }));
+  ASSERT_TRUE(eventually([&] { return log->entries.size() == 2; }));
   EXPECT_FALSE(x.viewable(xid()));
   EXPECT_TRUE(await(control->isMinimized()));
 
@@ -70,13 +73,15 @@ TEST_F(WindowManager, MinimiseFromTheTaskbarIsReportedAndRestoreOrShowBringsTheW
   EXPECT_FALSE(await(control->isMinimized()));
   EXPECT_EQ(serverGeometry(), before);
 
+  await(control->focus());
   x.requestIconify(xid());
-  ASSERT_TRUE(eventually([&] { return log->entries.size() == 2; }));
+  ASSERT_TRUE(eventually([&] { return log->entries.size() == 4; })) << testing::PrintToString(log->entries);
   await(control->show());
   EXPECT_TRUE(x.viewable(xid()));
   EXPECT_FALSE(await(control->isMinimized()));
   settle();
-  EXPECT_THAT(log->entries, ElementsAre("minimize", "minimize"));
+  // Minimising the focused window also takes the focus from it.
+  EXPECT_THAT(log->entries, UnorderedElementsAre("blur", "minimize", "blur", "minimize"));
 }
 
 TEST_F(WindowManager, MaximiseIsReportedBeforeItCompletesAndUnmaximiseRestoresTheBounds) {

@@ -104,11 +104,12 @@ std::optional<QSize> X11Probe::minimumSize(Window window) {
   return QSize(hints.min_width, hints.min_height);
 }
 
-X11Probe::Window X11Probe::inputFocus() {
+bool X11Probe::hasFocus(Window window) {
   ::Window focused = 0;
   int revert = 0;
   XGetInputFocus(_display, &focused, &revert);
-  return focused;
+  if (focused == None || focused == PointerRoot) return false;
+  return topLevelAncestor(focused) == topLevelAncestor(window);
 }
 
 X11Probe::Window X11Probe::topLevelAncestor(Window window) {

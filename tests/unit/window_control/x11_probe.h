@@ -36,7 +36,8 @@ class X11Probe {
   std::optional<MotifHints> motifHints(Window window);
   std::vector<long> frameExtents(Window window);
   std::optional<QSize> minimumSize(Window window);
-  Window inputFocus();
+  // Whether the keyboard focus is in the window (or its frame); never when it is on nothing.
+  bool hasFocus(Window window);
   // The window's ancestor that is a child of the root: the frame under a reparenting window manager.
   Window topLevelAncestor(Window window);
   // Whether `upper`'s top-level ancestor is stacked above `lower`'s.

@@ -19,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // How long a change may take to show on the server or to be answered by the window manager.
-constexpr std::chrono::milliseconds kConfirmationLimit = 2s;
+constexpr std::chrono::milliseconds kConfirmationLimit = 3s;
 // How long a focus request through the window manager may take before the focus is set directly.
 constexpr std::chrono::milliseconds kActivationLimit = 500ms;
 // A drag held longer than this is no longer followed.
@@ -83,8 +83,6 @@ bool windowStateShown(const QWidget& window, Qt::WindowStates state) {
   const bool fullScreen = onServer.hasState("_NET_WM_STATE_FULLSCREEN");
   return maximized == bool(state & Qt::WindowMaximized) && fullScreen == bool(state & Qt::WindowFullScreen);
 }
-
-bool applicationActive() { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
 
 QCoro::Task<void> destroyWindow(QPointer<QWidget> window) {
   QPointer<QObject> object = window.data();
@@ -155,8 +153,14 @@ QCoro::Task<void> LinuxWindowControlPlugin::changeWindowState(Qt::WindowState ch
   QPointer<QWidget> window = co_await windowOnLaterTurn();
   auto hold = _tracker.holdGeometry();
   const Qt::WindowStates state = window->windowState().setFlag(change, on);
+  // A window manager may announce maximised or full screen before it has resized the window.
+  const bool resizes = change != Qt::WindowMinimized && window->windowState().testFlag(change) != on &&
+                       window->isVisible() && managed(*window);
+  const auto before = X11Window(*window).geometry();
   if (window->windowState() != state) window->setWindowState(state);
-  std::function<bool()> shown = [window, state] { return !window || windowStateShown(*window, state); };
+  std::function<bool()> shown = [window, state, resizes, before] {
+    return !window || (windowStateShown(*window, state) && (!resizes || X11Window(*window).geometry() != before));
+  };
   co_await confirm(what, std::move(shown));
 }
 
@@ -203,14 +207,15 @@ QCoro::Task<void> LinuxWindowControlPlugin::show() {
 
 QCoro::Task<void> LinuxWindowControlPlugin::hide() {
   QPointer<QWidget> window = co_await windowOnLaterTurn();
-  const bool hadFocus = window->isActiveWindow();
   window->hide();
-  // The focus leaves with the window; its event belongs to this call.
-  std::function<bool()> shown = [window, hadFocus] {
+  // Until the window manager has let go of the window it may still rewrite its state, which
+  // would undo what is set for its next showing.
+  // The focus leaves with the window, and that event belongs to this call.
+  std::function<bool()> shown = [this, window] {
     if (!window) return true;
-    const bool focusSettled = !hadFocus || !applicationActive() ||
-                              (QApplication::activeWindow() && QApplication::activeWindow() != window);
-    return X11Window(*window).unmapped() && focusSettled;
+    const bool gone = X11Window(*window).unmapped() && X11Window(*window).withdrawn();
+    if (gone) _tracker.refreshFocus();
+    return gone;
   };
   co_await confirm("hiding the window", std::move(shown));
 }
@@ -221,7 +226,9 @@ QCoro::Task<void> LinuxWindowControlPlugin::focus() {
   if (!window || !window->isVisible()) co_return;
   window->raise();
   window->activateWindow();
-  const std::function<bool()> active = [window] { return !window || window->isActiveWindow(); };
+  const std::function<bool()> active = [window] {
+    return !window || (window->isActiveWindow() && (!X11Window::available() || X11Window(*window).hasInputFocus()));
+  };
   // A window manager may turn down an application's own request; the application asked for it.
   if (!co_await waitUntil(&_context, active, kActivationLimit) && window->isVisible()) {
     X11Window(*window).takeInputFocus();
@@ -231,9 +238,9 @@ QCoro::Task<void> LinuxWindowControlPlugin::focus() {
 
 QCoro::Task<void> LinuxWindowControlPlugin::blur() {
   QPointer<QWidget> window = co_await windowOnLaterTurn();
-  if (!applicationActive()) co_return;
+  if (!_tracker.refreshFocus()) co_return;
   X11Window(*window).giveFocusAway();
-  std::function<bool()> shown = [] { return !applicationActive(); };
+  std::function<bool()> shown = [this] { return !_tracker.refreshFocus(); };
   co_await confirm("taking the focus away", std::move(shown));
 }
 
@@ -342,7 +349,7 @@ QCoro::Task<void> LinuxWindowControlPlugin::setAlwaysOnTop(bool alwaysOnTop) {
   // Qt only asks a window manager; without one the state is written here.
   X11Window(*window).setState(kAbove, alwaysOnTop);
   std::function<bool()> shown = [window, alwaysOnTop] {
-    return !window || X11Window(*window).hasState(kAbove) == alwaysOnTop;
+    return !window || !X11Window::available() || X11Window(*window).hasState(kAbove) == alwaysOnTop;
   };
   co_await confirm("keeping the window on top", std::move(shown));
 }
@@ -356,7 +363,9 @@ QCoro::Task<void> LinuxWindowControlPlugin::setSkipTaskbar(bool skip) {
   QPointer<QWidget> window = co_await windowOnLaterTurn();
   _skipTaskbar = skip;
   X11Window(*window).setState(kSkipTaskbar, skip);
-  std::function<bool()> shown = [window, skip] { return !window || X11Window(*window).hasState(kSkipTaskbar) == skip; };
+  std::function<bool()> shown = [window, skip] {
+    return !window || !X11Window::available() || X11Window(*window).hasState(kSkipTaskbar) == skip;
+  };
   co_await confirm("leaving the taskbar", std::move(shown));
 }
 

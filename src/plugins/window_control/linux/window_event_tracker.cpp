@@ -1,10 +1,12 @@
 #include "plugins/window_control/linux/window_event_tracker.h"
 
 #include <QGuiApplication>
+#include <QWindow>
 #include <QWidget>
 #include <QWindowStateChangeEvent>
 
 #include "plugins/window_control/linux/window_listener_set.h"
+#include "plugins/window_control/linux/x11_focus_events.h"
 #include "plugins/window_control/linux/x11_window.h"
 
 namespace zovra::plugins {
@@ -12,8 +14,14 @@ namespace {
 
 // How long the geometry must stay still before a user's move or resize counts as ended.
 constexpr std::chrono::milliseconds kSettleTime{150};
-// How often to look whether the focus really left while the window manager holds the keyboard.
-constexpr std::chrono::milliseconds kFocusWatchInterval{100};
+bool applicationFocused() {
+  if (!X11Window::available()) return QGuiApplication::applicationState() == Qt::ApplicationActive;
+  std::vector<std::uint64_t> windows;
+  for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+    if (window->handle() && window->isVisible()) windows.push_back(window->winId());
+  }
+  return X11Window::focusWithin(windows);
+}
 
 }  // namespace
 
@@ -27,14 +35,16 @@ WindowEventTracker::WindowEventTracker(WindowListenerSet& listeners) : _listener
   _settleTimer.setSingleShot(true);
   _settleTimer.setInterval(kSettleTime);
   QObject::connect(&_settleTimer, &QTimer::timeout, &_settleTimer, [this] { settle(); });
-  _focusWatch.setInterval(kFocusWatchInterval);
-  QObject::connect(&_focusWatch, &QTimer::timeout, &_focusWatch, [this] { watchFocus(); });
-  // The focus counts as lost only when it leaves the application, not when it moves to one of
-  // the application's own windows.
-  QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &_settleTimer, [this](Qt::ApplicationState state) {
-    if (state != Qt::ApplicationActive) applicationDeactivated();
-  });
+  // One look after a burst of focus reports, which come in pairs as the focus moves.
+  _focusCheck.setSingleShot(true);
+  _focusCheck.setInterval(0);
+  QObject::connect(&_focusCheck, &QTimer::timeout, &_focusCheck, [this] { refreshFocus(); });
+  if (X11Window::available()) _focusEvents = std::make_unique<X11FocusEvents>([this] { _focusCheck.start(); });
+  QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &_focusCheck,
+                   [this] { _focusCheck.start(); });
 }
+
+WindowEventTracker::~WindowEventTracker() = default;
 
 WindowEventTracker::Hold WindowEventTracker::holdGeometry() { return Hold(_holds); }
 
@@ -45,8 +55,10 @@ void WindowEventTracker::observe(QWidget& window, QEvent& event) {
       _listeners.deliver(WindowEvent::close);
       break;
     case QEvent::WindowActivate:
-      _hadFocus = true;
-      _focusWatch.stop();
+    case QEvent::WindowDeactivate:
+    case QEvent::Show:
+    case QEvent::Hide:
+      _focusCheck.start();
       break;
     case QEvent::WindowStateChange: {
       const Qt::WindowStates before = static_cast<QWindowStateChangeEvent&>(event).oldState();
@@ -93,29 +105,15 @@ void WindowEventTracker::settle() {
   _pendingMove = _pendingResize = _stateChanged = false;
 }
 
-void WindowEventTracker::applicationDeactivated() {
-  if (!_hadFocus) return;
-  // Qt also lets go of the focus while a window manager grabs the keyboard to move or resize
-  // the window; the focus has not left then, and may or may not leave before the grab ends.
-  if (_window && X11Window(*_window).hasInputFocus()) {
-    _focusWatch.start();
-    return;
+bool WindowEventTracker::refreshFocus() {
+  const bool focused = applicationFocused();
+  if (focused) {
+    _hadFocus = true;
+  } else if (_hadFocus) {
+    _hadFocus = false;
+    _listeners.deliver(WindowEvent::blur);
   }
-  focusLost();
-}
-
-void WindowEventTracker::watchFocus() {
-  if (QGuiApplication::applicationState() == Qt::ApplicationActive) {
-    _focusWatch.stop();
-  } else if (!_window || !X11Window(*_window).hasInputFocus()) {
-    focusLost();
-  }
-}
-
-void WindowEventTracker::focusLost() {
-  _focusWatch.stop();
-  _hadFocus = false;
-  _listeners.deliver(WindowEvent::blur);
+  return focused;
 }
 
 }  // namespace zovra::plugins

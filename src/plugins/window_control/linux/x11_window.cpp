@@ -112,6 +112,20 @@ void X11Window::sync() {
   std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
+bool X11Window::focusWithin(const std::vector<std::uint64_t>& windows) {
+  xcb_connection_t* c = connection();
+  if (!c) return false;
+  auto focus = own(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  if (!focus) return false;
+  for (xcb_window_t window = focus->focus; window != XCB_NONE;) {
+    if (std::find(windows.begin(), windows.end(), window) != windows.end()) return true;
+    auto tree = own(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+    if (!tree || tree->parent == XCB_NONE || window == tree->root) return false;
+    window = tree->parent;
+  }
+  return false;
+}
+
 bool X11Window::viewable() const {
   xcb_connection_t* c = connection();
   return !c || viewableWindow(c, _id);
@@ -122,6 +136,14 @@ bool X11Window::unmapped() const {
   if (!c) return true;
   auto reply = own(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, _id), nullptr));
   return !reply || reply->map_state == XCB_MAP_STATE_UNMAPPED;
+}
+
+bool X11Window::withdrawn() const {
+  xcb_connection_t* c = connection();
+  if (!c) return true;
+  const xcb_atom_t wmState = atom(c, "WM_STATE");
+  const auto state = property32(c, _id, wmState, wmState);
+  return state.empty() || state.front() == 0;  // WithdrawnState
 }
 
 std::optional<QRect> X11Window::geometry() const {
@@ -195,19 +217,7 @@ void X11Window::takeInputFocus() const {
   xcb_flush(c);
 }
 
-bool X11Window::hasInputFocus() const {
-  xcb_connection_t* c = connection();
-  if (!c) return false;
-  auto focus = own(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-  if (!focus) return false;
-  for (xcb_window_t window = focus->focus; window != XCB_NONE;) {
-    if (window == _id) return true;
-    auto tree = own(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
-    if (!tree || tree->parent == tree->root) return false;
-    window = tree->parent;
-  }
-  return false;
-}
+bool X11Window::hasInputFocus() const { return focusWithin({_id}); }
 
 void X11Window::giveFocusAway() const {
   xcb_connection_t* c = connection();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include <QPoint>
 #include <QRect>
@@ -34,9 +35,13 @@ class X11Window {
   static std::optional<QPoint> pointerPosition();
   // Returns once the server has handled every request made so far.
   static void sync();
+  // Whether the keyboard focus is in one of these windows (or in a window inside one).
+  static bool focusWithin(const std::vector<std::uint64_t>& windows);
 
   bool viewable() const;
   bool unmapped() const;
+  // Not managed by a window manager: it has let go of the window (ICCCM WM_STATE), or never had it.
+  bool withdrawn() const;
   // The content area in root coordinates, in device pixels.
   std::optional<QRect> geometry() const;
   std::optional<QSize> minimumSize() const;
