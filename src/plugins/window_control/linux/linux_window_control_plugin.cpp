@@ -209,8 +209,8 @@ QCoro::Task<void> LinuxWindowControlPlugin::hide() {
   QPointer<QWidget> window = co_await windowOnLaterTurn();
   window->hide();
   // Until the window manager has let go of the window it may still rewrite its state, which
-  // would undo what is set for its next showing.
-  // The focus leaves with the window, and that event belongs to this call.
+  // would undo what is set for its next showing. The focus leaves with the window, and that
+  // event belongs to this call.
   std::function<bool()> shown = [this, window] {
     if (!window) return true;
     const bool gone = X11Window(*window).unmapped() && X11Window(*window).withdrawn();
@@ -226,14 +226,20 @@ QCoro::Task<void> LinuxWindowControlPlugin::focus() {
   if (!window || !window->isVisible()) co_return;
   window->raise();
   window->activateWindow();
-  const std::function<bool()> active = [window] {
-    return !window || (window->isActiveWindow() && (!X11Window::available() || X11Window(*window).hasInputFocus()));
+  // Read through the tracker, so that a loss of the focus after this call counts as one.
+  const std::function<bool()> active = [this, window] {
+    if (!window) return true;
+    if (!X11Window::available()) return window->isActiveWindow();
+    return X11Window(*window).hasInputFocus() && _tracker.refreshFocus();
   };
   // A window manager may turn down an application's own request; the application asked for it.
   if (!co_await waitUntil(&_context, active, kActivationLimit) && window->isVisible()) {
     X11Window(*window).takeInputFocus();
   }
   co_await confirm("focusing the window", active);
+  // Qt can miss the focus coming back to a window it still counts as focused since it was
+  // hidden; its widgets then need telling.
+  if (window && !window->isActiveWindow() && X11Window(*window).hasInputFocus()) QApplication::setActiveWindow(window);
 }
 
 QCoro::Task<void> LinuxWindowControlPlugin::blur() {
