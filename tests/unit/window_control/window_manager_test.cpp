@@ -103,7 +103,7 @@ TEST_F(WindowManager, MaximiseIsReportedBeforeItCompletesAndUnmaximiseRestoresTh
 
 TEST_F(WindowManager, FullScreenSetByTheWindowManagerIsSeenAndLeft) {
   x.requestNetWmState(xid(), "_NET_WM_STATE_FULLSCREEN", true);
-  ASSERT_TRUE(eventually([&] { return topLevel()->isFullScreen(); }));
+  ASSERT_TRUE(eventually([&] { return topLevel()->isFullScreen() && serverGeometry().size() == QSize(1280, 1024); }));
   EXPECT_TRUE(await(control->isFullScreen()));
   await(control->leaveFullScreen());
   EXPECT_FALSE(x.hasNetWmState(xid(), "_NET_WM_STATE_FULLSCREEN"));
