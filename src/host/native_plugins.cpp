@@ -7,10 +7,12 @@
 #include "plugins/audio_capture/audio_capture_registration.h"
 #include "plugins/audio_playback/audio_playback_registration.h"
 #include "plugins/desktop_bridge/desktop_bridge_plugin.h"
+#include "plugins/display_info/display_info_registration.h"
 #include "plugins/engine_handle/engine_handle_plugin.h"
 #include "plugins/link_opener/link_opener_plugin.h"
 #include "plugins/network_status/network_status_plugin.h"
 #include "plugins/screen_capture/screen_capture_registration.h"
+#include "plugins/window_control/window_control_registration.h"
 
 namespace zovra::host {
 namespace {
@@ -36,11 +38,11 @@ constexpr std::array<NativePlugin, 17> kNativePlugins{{
     {"EngineHandlePlugin", engine_handle::registerEngineHandlePlugin},
     {"AudioCapturePlugin", plugins::registerAudioCapturePlugin},
     {"RelaunchPlugin", nullptr},
-    {"DisplayInfoPlugin", nullptr},
+    {"DisplayInfoPlugin", plugins::registerDisplayInfoPlugin},
     {"CrashReporterPlugin", nullptr},
     {"DesktopBridgePlugin", desktop_bridge::registerDesktopBridgePlugin},
     {"LinkOpenerPlugin", plugins::registerLinkOpenerPlugin},
-    {"WindowControlPlugin", nullptr},
+    {"WindowControlPlugin", plugins::registerWindowControlPlugin},
 }};
 
 }  // namespace
