@@ -1,0 +1,311 @@
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QTemporaryDir>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+#include "app/providers/auth_repository_provider.h"
+#include "app/providers/auth_state_provider.h"
+#include "app/providers/ui_engine_provider.h"
+#include "app/repositories/sign_in_settings.h"
+#include "async/blocking_wait.h"
+#include "async/manual_scheduler.h"
+#include "backend/plugins/backend_auth.h"
+#include "engine/ui_engine.h"
+#include "integration/auth/sign_in_test_support.h"
+#include "portal_sign_in/success_page.h"
+#include "state/container.h"
+#include "support/peers/auth_emulator.h"
+#include "support/peers/peer_suite.h"
+#include "support/stream_recorder.h"
+
+// The Apple sign-in through the web portal, sign-out, the providers and the sign-in
+// configuration, against the Auth emulator. The credential store is unreachable here, so
+// every Google sign-out fails inside and must not show.
+namespace zovra::app {
+namespace {
+
+using namespace std::chrono_literals;
+using async::blockingWait;
+using testing::AuthEmulator;
+using testing::unsignedIdToken;
+
+const std::string kPortal = "https://portal.example.com";
+const QByteArray kAppleClaims = R"({"sub":"apple-77","email":"bo@privaterelay.appleid.com","email_verified":true})";
+
+// No session bus: the credential store fails at once and no keyring of the user is touched.
+class UnreachableCredentialStore : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zovra-test-bus");
+    qunsetenv("DISPLAY");
+    qputenv("ZOVRA_SIGN_IN_CONFIG", ZOVRA_SIGN_IN_CONFIG_FILE);
+  }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new UnreachableCredentialStore);
+
+quint16 portOf(const std::string& portalUrl) {
+  return QUrlQuery(QUrl(QString::fromStdString(portalUrl))).queryItemValue("port").toUShort();
+}
+
+std::string callbackAddress(const std::string& portalUrl, const std::string& target) {
+  return "http://127.0.0.1:" + std::to_string(portOf(portalUrl)) + target;
+}
+
+// The browser that the portal sends back: it loads `target` on the loopback server.
+BrowserLinkOpener::OnOpen returnTo(std::string target) {
+  return [target](BrowserLinkOpener& browser, const std::string& url) { browser.load(callbackAddress(url, target)); };
+}
+
+class WebPortalSignInTest : public testing::PeerSuite<AuthEmulator> {
+ protected:
+  struct Outcome {
+    std::optional<backend::SignInResult> result;
+    std::string console;
+  };
+
+  Outcome signInWithApple() {
+    ::testing::internal::CaptureStdout();
+    auto result = blockingWait(repository->signInWithApple());
+    return {std::move(result), ::testing::internal::GetCapturedStdout()};
+  }
+
+  std::string idToken = unsignedIdToken(kAppleClaims);
+  std::shared_ptr<backend::Auth> auth =
+      backend::Auth::create({AuthEmulator::kApiKey, peer->identityToolkitUrl(), peer->secureTokenUrl()});
+  std::shared_ptr<BrowserLinkOpener> browser = std::make_shared<BrowserLinkOpener>();
+  std::shared_ptr<FirebaseAuthRepository> repository =
+      std::make_shared<FirebaseAuthRepository>(auth, browser, kPortal);
+};
+
+TEST_F(WebPortalSignInTest, CallbackWithTokensSignsInShowsThePageAndClosesTheServer) {
+  for (const std::string accessToken : {"", "&access_token=apple-access%2Fx"}) {
+    SCOPED_TRACE(accessToken);
+    peer->reset();
+    browser->onOpen = returnTo("/callback?id_token=" + idToken + accessToken);
+    const Outcome outcome = signInWithApple();
+
+    ASSERT_TRUE(outcome.result.has_value()) << outcome.console;
+    EXPECT_EQ(outcome.result->user.email, "bo@privaterelay.appleid.com");
+    EXPECT_EQ(outcome.result->additionalUserInfo->providerId, "apple.com");
+    EXPECT_EQ(repository->currentUser(), outcome.result->user);
+
+    const std::string opened = browser->opened.back();
+    EXPECT_EQ(opened, kPortal + "/signin?desktop=true&port=" + std::to_string(portOf(opened)));
+    EXPECT_EQ(browser->checked.back(), opened);
+    QNetworkReply* page = browser->lastPage();
+    EXPECT_EQ(BrowserLinkOpener::statusOf(page), 200);
+    EXPECT_EQ(page->header(QNetworkRequest::ContentTypeHeader).toString(), "text/html; charset=utf-8");
+    EXPECT_EQ(page->readAll().toStdString(), portal_sign_in::successPage(kPortal));
+    EXPECT_TRUE(portIsFree(portOf(opened)));
+
+    EXPECT_NE(outcome.console.find("Apple sign in on desktop\n"), std::string::npos) << outcome.console;
+    EXPECT_EQ(outcome.console.find("Web Portal Auth Error"), std::string::npos) << outcome.console;
+    EXPECT_EQ(leakedSecret(outcome.console, {idToken, "apple-access"}), std::nullopt) << outcome.console;
+  }
+}
+
+TEST_F(WebPortalSignInTest, CallbackWithoutUsableIdTokenShowsThePageAndSignsNobodyIn) {
+  for (const std::string query : {"", "?access_token=only-access", "?id_token=&access_token=only-access"}) {
+    SCOPED_TRACE(query);
+    browser->onOpen = returnTo("/callback" + query);
+    const Outcome outcome = signInWithApple();
+
+    EXPECT_EQ(outcome.result, std::nullopt);
+    EXPECT_EQ(repository->currentUser(), std::nullopt);
+    EXPECT_EQ(BrowserLinkOpener::statusOf(browser->lastPage()), 200);
+    EXPECT_EQ(browser->lastPage()->readAll().toStdString(), portal_sign_in::successPage(kPortal));
+    EXPECT_EQ(outcome.console.find("Web Portal Auth Error"), std::string::npos) << outcome.console;
+    EXPECT_TRUE(portIsFree(portOf(browser->opened.back())));
+  }
+}
+
+TEST_F(WebPortalSignInTest, RequestForAnotherPathIsRefusedAndTheCallbackStillAwaited) {
+  QNetworkReply* stray = nullptr;
+  browser->onOpen = [&](BrowserLinkOpener& opener, const std::string& url) {
+    stray = opener.load(callbackAddress(url, "/favicon.ico"));
+    QObject::connect(stray, &QNetworkReply::finished, stray, [this, &opener, url] {
+      opener.load(callbackAddress(url, "/callback?id_token=" + idToken));
+    });
+  };
+  const Outcome outcome = signInWithApple();
+
+  ASSERT_NE(stray, nullptr);
+  EXPECT_EQ(BrowserLinkOpener::statusOf(stray), 404);
+  ASSERT_TRUE(outcome.result.has_value()) << outcome.console;
+  EXPECT_EQ(outcome.result->user.email, "bo@privaterelay.appleid.com");
+}
+
+TEST_F(WebPortalSignInTest, FailuresArePrintedAsWebPortalErrorsAndEndWithoutResult) {
+  struct Row {
+    const char* name;
+    bool launchable;
+    std::string callback;
+    std::string line;
+  };
+  const std::vector<Row> rows{
+      {"launcher refuses the portal", false, "", "Web Portal Auth Error: Could not launch login portal.\n"},
+      {"backend refuses the id token", true, "/callback?id_token=not-a-jwt",
+       "Web Portal Auth Error: [auth/invalid-idp-response] "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    browser->launchable = row.launchable;
+    browser->opened.clear();
+    browser->onOpen = returnTo(row.callback);
+    const Outcome outcome = signInWithApple();
+
+    EXPECT_EQ(outcome.result, std::nullopt);
+    EXPECT_EQ(repository->currentUser(), std::nullopt);
+    EXPECT_NE(outcome.console.find(row.line), std::string::npos) << outcome.console;
+    EXPECT_EQ(browser->opened.size(), row.launchable ? 1u : 0u);
+    EXPECT_TRUE(portIsFree(portOf(browser->checked.back())));
+    EXPECT_EQ(outcome.console.find("not-a-jwt"), std::string::npos) << outcome.console;
+  }
+}
+
+TEST_F(WebPortalSignInTest, CallbackThatNeverComesEndsAfterFiveMinutes) {
+  auto clock = std::make_shared<async::ManualScheduler>();
+  async::ScopedScheduler scoped(clock);
+  BackgroundSignIn running([repository = repository] { return repository->signInWithApple(); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !browser->opened.empty(); }));
+
+  clock->advance(299s);
+  QTest::qWait(20);
+  EXPECT_FALSE(running.done());
+  EXPECT_FALSE(portIsFree(portOf(browser->opened.back())));
+  clock->advance(1s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return running.done(); }));
+  EXPECT_EQ(running.result(), std::nullopt);
+  EXPECT_TRUE(portIsFree(portOf(browser->opened.back())));
+}
+
+TEST_F(WebPortalSignInTest, SignOutEndsTheSessionWhileTheGoogleSignOutFailsQuietly) {
+  browser->onOpen = returnTo("/callback?id_token=" + idToken);
+  ASSERT_TRUE(signInWithApple().result.has_value());
+  testing::StreamRecorder<std::optional<backend::User>> states(repository->authStateChanges());
+  ASSERT_TRUE(states.waitForEvents(1));
+  ASSERT_NE(states.events[0], std::nullopt);
+
+  ::testing::internal::CaptureStdout();
+  EXPECT_NO_THROW(blockingWait(repository->signOut()));
+  EXPECT_NO_THROW(blockingWait(FirebaseAuthRepository::signOutGoogle()));
+  const std::string console = ::testing::internal::GetCapturedStdout();
+
+  ASSERT_TRUE(states.waitForEvents(2));
+  EXPECT_EQ(states.events[1], std::nullopt);
+  EXPECT_EQ(repository->currentUser(), std::nullopt);
+  EXPECT_EQ(console.rfind("Error during Google sign out: ", 0), 0u) << console;
+}
+
+TEST_F(WebPortalSignInTest, GoogleSignInWithoutOAuthClientSaysSoAndOpensNothing) {
+  ::testing::internal::CaptureStdout();
+  const auto result = blockingWait(repository->signInWithGoogle());
+  const std::string console = ::testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(result, std::nullopt);
+  EXPECT_TRUE(browser->opened.empty());
+  EXPECT_EQ(console.rfind("General sign in error: The Google sign-in has no OAuth client", 0), 0u) << console;
+}
+
+// What the host registers: the kit's authentication and the link opener.
+class EngineAuth final : public backend::BackendAuth {
+ public:
+  explicit EngineAuth(std::shared_ptr<backend::Auth> auth) : _auth(std::move(auth)) {}
+  std::shared_ptr<backend::Auth> auth() override { return _auth; }
+
+ private:
+  std::shared_ptr<backend::Auth> _auth;
+};
+
+TEST_F(WebPortalSignInTest, ProvidersBuildTheRepositoryOnTheEnginesPluginsAndFollowTheUser) {
+  ui::EngineProject project;
+  project.appLibraryPath = FIXTURE_APP_MODULE;
+  project.entryArguments = {"--no-root-view"};
+  auto engine = ui::UiEngine::create(project);
+  ASSERT_TRUE(engine);
+  engine->run();
+  engine->pluginRegistrar(backend::BackendAuth::kPluginName)
+      ->bind<backend::BackendAuth>(std::make_shared<EngineAuth>(auth));
+  engine->pluginRegistrar(plugins::LinkOpenerPlugin::kPluginName)->bind<plugins::LinkOpenerPlugin>(browser);
+  auto root = state::Container::create({uiEngineProvider.overrideWithValue(engine.get())});
+  qputenv("ZOVRA_WEB_PORTAL_ADDRESS", "https://configured.example.org");
+
+  const auto built = root->read(authRepositoryProvider);
+  ASSERT_NE(std::dynamic_pointer_cast<FirebaseAuthRepository>(built), nullptr);
+  async::runPendingWork();
+  EXPECT_EQ(root->read(authRepositoryProvider), built) << "kept for the life of the application";
+
+  // The portal address comes from configuration.
+  browser->launchable = false;
+  ::testing::internal::CaptureStdout();
+  blockingWait(built->signInWithApple());
+  ::testing::internal::GetCapturedStdout();
+  qunsetenv("ZOVRA_WEB_PORTAL_ADDRESS");
+  EXPECT_EQ(browser->checked.back().rfind("https://configured.example.org/signin?desktop=true&port=", 0), 0u);
+
+  auto router = root->listen(authStateProvider, [](const auto&, const auto&) {});
+  const auto user = [&] { return root->read(authStateProvider).value(); };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return user().has_value(); }));
+  EXPECT_EQ(*user(), std::nullopt);
+
+  const backend::SignInResult signedIn =
+      blockingWait(auth->signInWithCredential(backend::AuthCredential::oauth("apple.com", idToken)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return *user() == signedIn.user; }));
+
+  router.cancel();
+  async::runPendingWork();
+  EXPECT_FALSE(root->exists(authStateProvider)) << "discarded when nothing watches it";
+  EXPECT_TRUE(root->exists(authRepositoryProvider));
+}
+
+TEST(SignInSettings, ShippedDefaultsEnvironmentOverridesAndClearErrors) {
+  const QProcessEnvironment none;
+  const SignInSettings shipped = loadSignInSettings(ZOVRA_SIGN_IN_CONFIG_FILE, none);
+  EXPECT_EQ(shipped, SignInSettings{});
+  EXPECT_EQ(shipped.googleClientId, "");
+  EXPECT_EQ(shipped.googleTokenEndpoint, "https://oauth2.googleapis.com/token");
+
+  QProcessEnvironment environment;
+  environment.insert("ZOVRA_GOOGLE_CLIENT_SECRET", "from-environment");
+  environment.insert("ZOVRA_WEB_PORTAL_ADDRESS", "https://portal.example.com");
+  const SignInSettings overridden = loadSignInSettings(ZOVRA_SIGN_IN_CONFIG_FILE, environment);
+  EXPECT_EQ(overridden.googleClientSecret, "from-environment");
+  EXPECT_EQ(overridden.webPortalAddress, "https://portal.example.com");
+  EXPECT_EQ(overridden.googleClientId, "");
+
+  QTemporaryDir folder;
+  struct Row {
+    const char* file;
+    std::string error;
+  };
+  const std::vector<Row> rows{
+      {R"({"google":{"clientId":42}})", "google.clientId must be a text"},
+      {R"({"google":)", "is not valid JSON"},
+      {R"(["google"])", "is not a JSON object"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    const QString path = folder.filePath("sign_in.json");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(row.file);
+    file.close();
+    try {
+      loadSignInSettings(path, none);
+      ADD_FAILURE() << "no error";
+    } catch (const SignInSettingsError& error) {
+      EXPECT_NE(std::string(error.what()).find(row.error), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_THROW(loadSignInSettings(folder.filePath("missing.json"), none), SignInSettingsError);
+  environment.insert("ZOVRA_SIGN_IN_CONFIG", "/etc/zovra/sign_in.json");
+  EXPECT_EQ(defaultSignInConfigPath(environment), "/etc/zovra/sign_in.json");
+  EXPECT_TRUE(defaultSignInConfigPath(none).endsWith("/config/sign_in.json"));
+}
+
+}  // namespace
+}  // namespace zovra::app
