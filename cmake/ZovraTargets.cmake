@@ -1,6 +1,11 @@
 # Warnings for our own code, as errors; third-party and generated code keep their defaults.
 function(zovra_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wno-error=deprecated-declarations)
+  # GCC 12's flow-based warnings fire falsely inside libstdc++ once inlining is on; they stay
+  # visible in optimised builds but do not fail them.
+  target_compile_options(${target} PRIVATE
+    $<$<NOT:$<CONFIG:Debug>>:-Wno-error=restrict -Wno-error=array-bounds -Wno-error=stringop-overflow
+                              -Wno-error=maybe-uninitialized -Wno-error=dangling-pointer>)
 endfunction()
 
 # Adds every direct subdirectory of the current source directory that holds a CMakeLists.txt,

@@ -1,6 +1,8 @@
 # zovra_add_test(NAME n SOURCES ... [LIBS ...] [ENV wrapper] [LABELS ...] [TIMEOUT s])
 # ENV names what the test needs around it: none (offscreen Qt), xvfb (own X server),
-# xvfb-wm (own X server with a window manager). Any test runs alone with `ctest -R`.
+# xvfb-wm (own X server with a window manager), pulse (own PulseAudio server with a fed
+# microphone and a speaker loopback), or any other wrapper in scripts/test-env/. Any test
+# runs alone with `ctest -R`.
 set(ZOVRA_TEST_ENV_DIR ${CMAKE_SOURCE_DIR}/scripts/test-env)
 
 function(zovra_add_test)

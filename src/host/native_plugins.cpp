@@ -4,6 +4,12 @@
 
 #include "backend/plugins/backend_plugins.h"
 #include "engine/ui_engine.h"
+#include "plugins/audio_capture/audio_capture_registration.h"
+#include "plugins/audio_playback/audio_playback_registration.h"
+#include "plugins/desktop_bridge/desktop_bridge_plugin.h"
+#include "plugins/engine_handle/engine_handle_plugin.h"
+#include "plugins/network_status/network_status_plugin.h"
+#include "plugins/screen_capture/screen_capture_registration.h"
 
 namespace zovra::host {
 namespace {
@@ -17,21 +23,21 @@ struct NativePlugin {
 
 // Plugins whose implementation has not landed yet keep their place and name in the order.
 constexpr std::array<NativePlugin, 17> kNativePlugins{{
-    {"AudioPlaybackPlugin", nullptr},
+    {"AudioPlaybackPlugin", plugins::registerAudioPlaybackPlugin},
     {"UpdateCheckPlugin", nullptr},
     {"BackendFirestorePlugin", backend::registerBackendFirestorePlugin},
-    {"NetworkStatusPlugin", nullptr},
-    {"ScreenCapturePlugin", nullptr},
+    {"NetworkStatusPlugin", plugins::registerNetworkStatusPlugin},
+    {"ScreenCapturePlugin", plugins::registerScreenCapturePlugin},
     {"BackendAppCheckPlugin", backend::registerBackendAppCheckPlugin},
     {"BackendAuthPlugin", backend::registerBackendAuthPlugin},
     {"BackendCorePlugin", backend::registerBackendCorePlugin},
     {"BackendStoragePlugin", backend::registerBackendStoragePlugin},
-    {"EngineHandlePlugin", nullptr},
-    {"AudioCapturePlugin", nullptr},
+    {"EngineHandlePlugin", engine_handle::registerEngineHandlePlugin},
+    {"AudioCapturePlugin", plugins::registerAudioCapturePlugin},
     {"RelaunchPlugin", nullptr},
     {"DisplayInfoPlugin", nullptr},
     {"CrashReporterPlugin", nullptr},
-    {"DesktopBridgePlugin", nullptr},
+    {"DesktopBridgePlugin", desktop_bridge::registerDesktopBridgePlugin},
     {"LinkOpenerPlugin", nullptr},
     {"WindowControlPlugin", nullptr},
 }};

@@ -50,10 +50,11 @@ TEST(BlockingWait, ReturnsTheValueAndRethrows) {
 
 TEST(NextTurn, ResumesOnlyAfterTheCallerReturned) {
   bool resumed = false;
-  auto task = [&]() -> QCoro::Task<void> {
+  auto resume = [&]() -> QCoro::Task<void> {
     co_await nextTurn();
     resumed = true;
-  }();
+  };
+  auto task = resume();
   EXPECT_FALSE(resumed);
   blockingWait(std::move(task));
   EXPECT_TRUE(resumed);

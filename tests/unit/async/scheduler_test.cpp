@@ -56,13 +56,14 @@ TEST(ManualScheduler, DelaysAndQueuedWorkInterleaveDeterministically) {
   auto clock = std::make_shared<ManualScheduler>();
   ScopedScheduler installed(clock);
   std::vector<std::string> steps;
-  startDetached([&]() -> QCoro::Task<void> {
+  auto steppingTask = [&]() -> QCoro::Task<void> {
     co_await scheduler().delay(1s);
     steps.push_back("after 1 s");
     co_await nextTurn();
     co_await scheduler().delay(100ms);
     steps.push_back("after 1.1 s");
-  }());
+  };
+  startDetached(steppingTask());
   clock->advance(999ms);
   EXPECT_TRUE(steps.empty());
   clock->advance(101ms);

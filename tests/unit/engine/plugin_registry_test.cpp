@@ -64,7 +64,9 @@ TEST(PluginRegistry, ACallCompletesOnALaterTurnNotInsideTheCaller) {
   engine->run();
   engine->pluginRegistrar("GreeterPlugin")->bind<Greeter>(std::make_shared<LoopGreeter>());
   std::optional<std::string> reply;
-  auto caller = [&]() -> QCoro::Task<void> { reply = co_await engine->plugin<Greeter>()->greet("ward"); }();
+  // The lambda must outlive its coroutine: the frame reaches the captures through it.
+  auto callGreeter = [&]() -> QCoro::Task<void> { reply = co_await engine->plugin<Greeter>()->greet("ward"); };
+  auto caller = callGreeter();
   EXPECT_FALSE(reply.has_value());
   async::blockingWait(std::move(caller));
   EXPECT_EQ(reply, "hello ward");

@@ -1,0 +1,22 @@
+#include "app/services/snackbar_messenger.h"
+
+#include <chrono>
+#include <iostream>
+#include <stdexcept>
+
+namespace zovra::app {
+
+using namespace std::chrono_literals;
+
+void SnackbarMessenger::setMessage(const std::string& message) {
+  try {
+    if (!_area) throw std::runtime_error("The message area no longer exists");
+    _area->showMessage(SnackMessage{message, 3s});
+  } catch (const std::exception& error) {
+    std::cout << error.what() << std::endl;
+  } catch (...) {
+    std::cout << "Unknown error" << std::endl;
+  }
+}
+
+}  // namespace zovra::app

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <stdexcept>
+
+#include "keyboard_input/physical_key.h"
+
+namespace zovra::keyboard_input {
+
+enum class KeyAction { press, release };
+
+// Simulated keys cannot be sent: no display, no key-injection facility, or a key the
+// keyboard does not have.
+class KeyboardInputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Simulated key events into whichever window has the keyboard focus, whatever application
+// it belongs to. Calls are synchronous and made from the loop.
+class KeyboardInput {
+ public:
+  virtual ~KeyboardInput() = default;
+
+  // One press or release; returns once the system has taken the event.
+  virtual void sendKeyEvent(PhysicalKey key, KeyAction action) = 0;
+
+  // The modifiers pressed (control, alt, shift, meta), the key pressed and released, the
+  // modifiers released in reverse order. A failure part-way releases what was pressed, so
+  // that no key stays held down for the user.
+  void sendKeyStroke(PhysicalKey key, KeyModifiers modifiers = {});
+};
+
+// The platform's keyboard input, connected on first use and kept for the life of the process.
+// Throws KeyboardInputError when it cannot connect; a later call tries again.
+KeyboardInput& systemKeyboardInput();
+
+}  // namespace zovra::keyboard_input

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QWidget>
+
+#include "async/subscription.h"
+#include "routing/router.h"
+
+namespace zovra::routing {
+
+// Shows the router's page: builds the page's widget with its route's builder when another
+// page comes, and leaves updates of a page's parameters to the widget it built.
+class RouterView final : public QWidget {
+ public:
+  using ErrorBuilder = std::function<std::unique_ptr<QWidget>(const Page&)>;
+
+  explicit RouterView(std::shared_ptr<Router> router, QWidget* parent = nullptr, ErrorBuilder errorBuilder = {});
+
+  QWidget* pageWidget() const { return _pageWidget; }
+  const std::shared_ptr<Router>& router() const { return _router; }
+
+ private:
+  void showCurrentPage();
+
+  std::shared_ptr<Router> _router;
+  ErrorBuilder _errorBuilder;
+  std::shared_ptr<Page> _shown;
+  QWidget* _pageWidget = nullptr;
+  async::Subscription _changes;
+};
+
+}  // namespace zovra::routing

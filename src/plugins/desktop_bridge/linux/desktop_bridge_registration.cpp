@@ -1,0 +1,22 @@
+#include <iostream>
+#include <memory>
+
+#include "engine/plugin_registrar.h"
+#include "plugins/desktop_bridge/desktop_bridge_plugin.h"
+#include "plugins/desktop_bridge/linux/linux_desktop_bridge.h"
+#include "plugins/engine_handle/engine_handles.h"
+
+namespace zovra::desktop_bridge {
+
+void registerDesktopBridgePlugin(ui::PluginRegistrar& registrar) {
+  const auto engine = engine_handle::handleOf(registrar.engine());
+  if (!engine) {
+    std::cerr << "DesktopBridgePlugin: the engine has no handle; register EngineHandlePlugin before it. "
+                 "Hot keys and the clipboard are unavailable."
+              << std::endl;
+    return;
+  }
+  registrar.bind<DesktopBridgePlugin>(std::make_shared<LinuxDesktopBridge>(*engine));
+}
+
+}  // namespace zovra::desktop_bridge

@@ -1,0 +1,141 @@
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "async/blocking_wait.h"
+#include "bridge_on_engine.h"
+#include "keyboard_input/keyboard_input.h"
+
+namespace zovra::desktop_bridge {
+namespace {
+
+using keyboard_input::PhysicalKey;
+using keyboard_input::systemKeyboardInput;
+
+struct FieldReport {
+  QString first;
+  QString second;
+  QString focus;
+  int returnPressed = 0;
+};
+
+// The record application's stand-in in a process of its own, with the keyboard focus.
+class PasteTarget {
+ public:
+  PasteTarget() {
+    _process.setProgram(PASTE_TARGET);
+    _process.setProcessChannelMode(QProcess::SeparateChannels);
+    _process.start();
+    if (!_process.waitForStarted() || readLine() != "ready") {
+      throw std::runtime_error("the paste target never got the keyboard focus");
+    }
+  }
+
+  ~PasteTarget() {
+    _process.closeWriteChannel();
+    if (!_process.waitForFinished(5000)) _process.kill();
+  }
+
+  // Asks again until `accept` holds; the loop runs meanwhile, so this process keeps serving
+  // the clipboard that the target pastes from.
+  FieldReport waitFor(const std::function<bool(const FieldReport&)>& accept) {
+    FieldReport last;
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+          last = report();
+          return accept(last);
+        },
+        10000));
+    return last;
+  }
+
+ private:
+  FieldReport report() {
+    _process.write("report\n");
+    const QJsonObject fields = QJsonDocument::fromJson(readLine()).object();
+    return {fields["first"].toString(), fields["second"].toString(), fields["focus"].toString(),
+            fields["returnPressed"].toInt()};
+  }
+
+  QByteArray readLine() {
+    static_cast<void>(QTest::qWaitFor(
+        [&] { return _process.canReadLine() || _process.state() == QProcess::NotRunning; }, 10000));
+    return _process.readLine().trimmed();
+  }
+
+  QProcess _process;
+};
+
+void write(DesktopBridgePlugin& bridge, const std::string& text) {
+  async::blockingWait(bridge.writeClipboard({ClipboardItem{text}}));
+}
+
+void paste() { systemKeyboardInput().sendKeyStroke(PhysicalKey::keyV, {.control = true}); }
+
+TEST(ClipboardPaste, EachSectionArrivesInItsFieldAsTheExactText) {
+  const std::string prelim = "Patient: Müller, BP 120/80 ✓";
+  const std::string section = "Review of Systems:\nNo fever — négatif.\nDouleur 3/10 ✓";
+  BridgeOnEngine owner;
+  PasteTarget target;
+
+  write(owner.bridge(), prelim);
+  paste();
+  auto fields = target.waitFor([&](const FieldReport& f) { return f.first == QString::fromStdString(prelim); });
+  EXPECT_EQ(fields.first.toStdString(), prelim);
+
+  systemKeyboardInput().sendKeyStroke(PhysicalKey::enter);
+  systemKeyboardInput().sendKeyStroke(PhysicalKey::tab);
+  fields = target.waitFor([](const FieldReport& f) { return f.returnPressed == 1 && f.focus == "second"; });
+  EXPECT_EQ(fields.returnPressed, 1);
+  EXPECT_EQ(fields.focus, "second");
+
+  // The second paste of the same item reads it again from this process.
+  write(owner.bridge(), section);
+  paste();
+  systemKeyboardInput().sendKeyStroke(PhysicalKey::enter);
+  paste();
+  const std::string twice = section + "\n" + section;
+  fields = target.waitFor([&](const FieldReport& f) { return f.second == QString::fromStdString(twice); });
+  EXPECT_EQ(fields.second.toStdString(), twice);
+  EXPECT_EQ(fields.first.toStdString(), prelim);
+  EXPECT_EQ(fields.returnPressed, 1);
+}
+
+TEST(Clipboard, ItemsItCannotWriteAreRefusedAndTheClipboardKeepsItsText) {
+  BridgeOnEngine owner;
+  write(owner.bridge(), "kept ✓");
+  const std::vector<std::pair<std::vector<ClipboardItem>, std::string>> refused = {
+      {{ClipboardItem{"one"}, ClipboardItem{"two"}},
+       "Cannot write 2 items to the clipboard: it holds one item at a time here; write them one by one."},
+      {{ClipboardItem{"broken \xC3\x28 text"}}, "Cannot write to the clipboard: the text is not valid UTF-8."},
+  };
+  for (const auto& [items, message] : refused) {
+    try {
+      async::blockingWait(owner.bridge().writeClipboard(items));
+      ADD_FAILURE() << "the write was accepted: " << message;
+    } catch (const DesktopBridgeError& error) {
+      EXPECT_EQ(std::string(error.what()), message);
+    }
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "kept ✓");
+  }
+}
+
+TEST(Clipboard, NoItemsEmptyTheClipboard) {
+  BridgeOnEngine owner;
+  write(owner.bridge(), "something");
+  async::blockingWait(owner.bridge().writeClipboard({}));
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+}
+
+}  // namespace
+}  // namespace zovra::desktop_bridge
