@@ -8,6 +8,7 @@
 #include "plugins/audio_playback/audio_playback_registration.h"
 #include "plugins/desktop_bridge/desktop_bridge_plugin.h"
 #include "plugins/engine_handle/engine_handle_plugin.h"
+#include "plugins/link_opener/link_opener_plugin.h"
 #include "plugins/network_status/network_status_plugin.h"
 #include "plugins/screen_capture/screen_capture_registration.h"
 
@@ -38,7 +39,7 @@ constexpr std::array<NativePlugin, 17> kNativePlugins{{
     {"DisplayInfoPlugin", nullptr},
     {"CrashReporterPlugin", nullptr},
     {"DesktopBridgePlugin", desktop_bridge::registerDesktopBridgePlugin},
-    {"LinkOpenerPlugin", nullptr},
+    {"LinkOpenerPlugin", plugins::registerLinkOpenerPlugin},
     {"WindowControlPlugin", nullptr},
 }};
 

@@ -205,6 +205,18 @@ TEST_F(FirestoreEmulatorTest, DocumentListenerDeliversTheCurrentStateThenEachCha
   EXPECT_EQ(missing.events[0].id(), "none");
 }
 
+TEST_F(FirestoreEmulatorTest, BackToBackCommitsAreEachSeenByTheListener) {
+  const auto patient = db.document("patients/p1");
+  blockingWait(patient.set({{"sample", 0}}));
+  StreamRecorder<DocumentSnapshot> live(patient.snapshots());
+  ASSERT_TRUE(live.waitForEvents(1));
+  for (int i = 1; i <= 20; ++i) {
+    blockingWait(patient.set({{"sample", i}}, SetOptions::merged()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live.events.back().data().at("sample") == Value(i); }, 5000)) << i;
+  }
+  EXPECT_EQ(live.events.size(), 21u);
+}
+
 TEST_F(FirestoreEmulatorTest, QueryListenerDeliversTheCurrentStateThenEachChange) {
   const Query query =
       db.collection("patients").whereArrayContains("attachedProviders", "u1").orderBy("updatedAt", Direction::Descending);

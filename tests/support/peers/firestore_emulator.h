@@ -13,8 +13,9 @@ class FirestoreEmulator {
  public:
   static constexpr const char* kProjectId = "demo-zovra";
 
-  // Starts it on a free port; it stops when this object ends.
-  void start();
+  // Starts it on a free port, with the security rules of `rulesFile` when one is given (by
+  // default everything is allowed); it stops when this object ends.
+  void start(const QString& rulesFile = {});
   quint16 port() const { return _port; }
   std::string host() const;
   // Deletes every document of the project.

@@ -124,6 +124,7 @@ QCoro::Task<void> Auth::refreshInBackground() {
 
 QCoro::Task<void> Auth::refreshSession() {
   auto keepAlive = shared_from_this();
+  if (!_session) co_return;
   const std::uint64_t serial = _session->serial;
   try {
     TokenGrant tokens = co_await _toolkit.refresh(_session->refreshToken);

@@ -6,6 +6,7 @@
 
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
+#include <grpcpp/support/channel_arguments.h>
 
 #include "backend/core/loop_completion.h"
 #include "backend/firestore/grpc_status.h"
@@ -15,6 +16,7 @@ namespace {
 
 // A request that got no answer in this time fails rather than holding its caller forever.
 constexpr std::chrono::seconds kCallDeadline{60};
+constexpr std::chrono::milliseconds kLongestReconnectWait{10000};
 
 template <typename Request, typename Response>
 struct UnaryCall {
@@ -67,7 +69,11 @@ std::shared_ptr<grpc::Channel> channelTo(const std::string& host, bool tls) {
   auto& channel = channels[{host, tls}];
   if (!channel) {
     auto credentials = tls ? grpc::SslCredentials(grpc::SslCredentialsOptions()) : grpc::InsecureChannelCredentials();
-    channel = grpc::CreateChannel(host, credentials);
+    grpc::ChannelArguments arguments;
+    // gRPC waits up to two minutes between reconnections by default; after a long outage the
+    // database should be back within seconds of the network.
+    arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, kLongestReconnectWait.count());
+    channel = grpc::CreateCustomChannel(host, credentials, arguments);
   }
   return channel;
 }

@@ -78,11 +78,11 @@ QCoro::Task<void> WatchStream::open(std::uint64_t attempt) {
 
 void WatchStream::onResponse(std::uint64_t attempt, const v1::ListenResponse& response) {
   if (_stopped || attempt != _attempt) return;
-  // The stream works: the next failure starts the waits from the beginning again.
-  _nextDelay = _client->settings().firstRetryDelay;
   const WatchStep step = _state.apply(response);
   switch (step.kind) {
     case WatchStep::Kind::Snapshot: {
+      // The stream works: the next failure starts the waits from the beginning again.
+      _nextDelay = _client->settings().firstRetryDelay;
       std::vector<v1::Document> documents;
       documents.reserve(_state.documents().size());
       for (const auto& entry : _state.documents()) documents.push_back(entry.second);

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QAbstractHttpServer>
+
+namespace zovra::peers {
+
+// Google's OAuth 2.0 endpoints for installed applications, on 127.0.0.1: the authorization
+// page answers at once with the redirect a consenting user would cause, and the token endpoint
+// exchanges a code only for the client it was issued to, with its secret, the same redirect
+// address and the PKCE verifier whose S256 challenge came with the authorization.
+class GoogleOAuthFake : public QAbstractHttpServer {
+ public:
+  using Parameters = std::map<std::string, std::string>;
+
+  struct Tokens {
+    std::string accessToken;
+    std::string idToken;
+    std::string refreshToken;
+  };
+
+  GoogleOAuthFake(std::string clientId, std::string clientSecret, Tokens tokens);
+
+  std::string authorizationEndpoint() const;
+  std::string tokenEndpoint() const;
+
+  // The next authorization redirects with error=access_denied, as when the user declines.
+  void declineNextAuthorization() { _decline = true; }
+
+  const std::vector<Parameters>& authorizationRequests() const { return _authorizations; }
+  const std::vector<Parameters>& tokenRequests() const { return _tokenRequests; }
+
+ protected:
+  bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+  void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+ private:
+  struct Grant {
+    std::string clientId;
+    std::string redirectUri;
+    std::string codeChallenge;
+  };
+
+  void authorize(const QHttpServerRequest& request, QTcpSocket* socket);
+  void exchange(const QHttpServerRequest& request, QTcpSocket* socket);
+  std::string refusalOf(const Parameters& form);
+
+  std::string _clientId;
+  std::string _clientSecret;
+  Tokens _tokens;
+  quint16 _port = 0;
+  bool _decline = false;
+  int _issued = 0;
+  std::map<std::string, Grant> _grants;  // by unused code
+  std::vector<Parameters> _authorizations;
+  std::vector<Parameters> _tokenRequests;
+};
+
+}  // namespace zovra::peers
