@@ -11,16 +11,6 @@ UnhandledErrorHandler& handlerSlot() {
   return handler;
 }
 
-std::string describe(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
 QCoro::Task<void> own(QCoro::Task<void> task) {
   try {
     co_await std::move(task);
@@ -31,13 +21,23 @@ QCoro::Task<void> own(QCoro::Task<void> task) {
 
 }  // namespace
 
+std::string describeError(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
 void setUnhandledErrorHandler(UnhandledErrorHandler handler) { handlerSlot() = std::move(handler); }
 
 void reportUnhandledError(std::exception_ptr error) {
   if (const auto& handler = handlerSlot()) {
     handler(error);
   } else {
-    std::cerr << "Unhandled asynchronous error: " << describe(error) << std::endl;
+    std::cerr << "Unhandled asynchronous error: " << describeError(error) << std::endl;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <functional>
+#include <string>
 
 #include <QCoro/QCoroTask>
 
@@ -13,6 +14,9 @@ using UnhandledErrorHandler = std::function<void(std::exception_ptr)>;
 // its handler at start; until then such errors are printed.
 void setUnhandledErrorHandler(UnhandledErrorHandler handler);
 void reportUnhandledError(std::exception_ptr error);
+
+// The failure's own text ("unknown error" for what is not a std::exception).
+std::string describeError(std::exception_ptr error);
 
 // Starts a task that nobody awaits; an exception escaping it goes to the unhandled-error handler.
 void startDetached(QCoro::Task<void> task);
