@@ -60,6 +60,10 @@ bool StorageFake::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
       answerError(responder, StatusCode::BadRequest, QStringLiteral("Invalid object name."));
       return true;
     }
+    if (_refusedNames.contains(name)) {
+      answerError(responder, StatusCode::Forbidden, QStringLiteral("Permission denied."));
+      return true;
+    }
     StoredObject object{request.body(), request.value("Content-Type"), QUuid::createUuid().toString(QUuid::WithoutBraces)};
     _objects[name] = object;
     responder.write(QJsonDocument(metadata(_bucket, name, object)));

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <QAbstractHttpServer>
@@ -27,6 +28,8 @@ class StorageFake : public QAbstractHttpServer {
   const std::map<QString, StoredObject>& objects() const { return _objects; }
   // From now on every call must carry "Authorization: Firebase <token>", as the bucket's rules would demand.
   void requireIdToken(QByteArray token) { _requiredToken = std::move(token); }
+  // From now on an upload to `name` is refused, as the bucket's rules would refuse it.
+  void refuseUploadsTo(QString name) { _refusedNames.insert(std::move(name)); }
 
  protected:
   bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -36,6 +39,7 @@ class StorageFake : public QAbstractHttpServer {
   QString _bucket;
   quint16 _port = 0;
   std::optional<QByteArray> _requiredToken;
+  std::set<QString> _refusedNames;
   std::map<QString, StoredObject> _objects;
 };
 

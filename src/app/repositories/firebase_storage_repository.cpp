@@ -1,0 +1,425 @@
+#include "app/repositories/firebase_storage_repository.h"
+
+#include <exception>
+#include <iostream>
+#include <stdexcept>
+
+#include "app/models/timestamp_converter.h"
+#include "app/providers/auth_repository_provider.h"
+#include "app/providers/snackbar_message_provider.h"
+#include "app/providers/ui_engine_provider.h"
+#include "async/detached.h"
+#include "backend/core/backend_error.h"
+#include "backend/plugins/backend_firestore.h"
+#include "backend/plugins/backend_storage.h"
+
+namespace zovra::app {
+namespace {
+
+using backend::Precondition;
+using backend::SetOptions;
+using backend::Value;
+using backend::ValueList;
+using backend::ValueMap;
+
+const std::vector<std::string> kPhysicalExamTemplate{
+    "General: Alert, No Apparent Distress.",
+    "HEENT: Normocephalic, Atraumatic.",
+    "Cardiovascular: Regular Rate and Rhythm, Normal Peripheral Perfusion.",
+    "Respiratory: Unlaboured, normal rate.",
+    "Abdomen: Soft, Non-Distended.",
+    "Extremities: No Edema, Full Range of Motion, No Deformity or Evidence of Trauma.",
+    "Neurological: Alert and Oriented x3, No Focal Deficits.",
+};
+
+void printLine(const std::string& line) { std::cout << line << std::endl; }
+
+// Patient and account values stay out of the console: a line names the keys only.
+std::string keysOf(const ValueMap& data) {
+  std::string keys = "{";
+  for (const auto& [key, value] : data) {
+    if (keys.size() > 1) keys += ", ";
+    keys += key;
+  }
+  return keys + "}";
+}
+
+ValueList textList(const std::vector<std::string>& lines) { return ValueList(lines.begin(), lines.end()); }
+
+Value optionalTextValue(const std::optional<std::string>& text) { return text ? Value(*text) : Value(nullptr); }
+
+backend::Timestamp localNowTimestamp() { return *TimestampNullableConverter::toJson(LocalDateTime::now()); }
+
+// The day a patient counts under: its creation's local date, or today's.
+std::string dayOf(const Patient& patient) {
+  const LocalDateTime time = patient.createdAt().value_or(LocalDateTime::now());
+  return time.toQDateTime().date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+}
+
+const std::string& signedIn(const std::optional<std::string>& uid, const char* operation) {
+  if (!uid) throw std::runtime_error(std::string("Nobody is signed in to ") + operation + ": sign in first.");
+  return *uid;
+}
+
+// The listed patients in the query's order. One unreadable document must not hide the others:
+// it is left out and named by its id.
+template <typename Seen>
+std::vector<Patient> readPatients(const backend::QuerySnapshot& snapshot, const Seen& seen) {
+  std::vector<Patient> patients;
+  patients.reserve(snapshot.documents.size());
+  for (const auto& document : snapshot.documents) {
+    try {
+      patients.push_back(Patient::fromDocument(document.id(), document.data()));
+    } catch (const std::exception& error) {
+      printLine("Patient left out of the list, its document cannot be read: " + document.id() + ": " + error.what());
+      continue;
+    }
+    seen(patients.back());
+  }
+  return patients;
+}
+
+bool isNotFound(const backend::FirestoreError& error) { return error.code() == backend::ErrorCode::NotFound; }
+
+}  // namespace
+
+std::shared_ptr<FirebaseStorageRepository> FirebaseStorageRepository::create(state::Ref ref) {
+  return std::make_shared<FirebaseStorageRepository>(std::move(ref));
+}
+
+FirebaseStorageRepository::FirebaseStorageRepository(state::Ref ref) : _ref(std::move(ref)) {}
+
+backend::Firestore FirebaseStorageRepository::firestore() const { return _ref.read(firestoreProvider); }
+
+backend::Storage FirebaseStorageRepository::storage() const { return _ref.read(storageProvider); }
+
+backend::CollectionReference FirebaseStorageRepository::usersCollection() const {
+  return firestore().collection("users");
+}
+
+backend::CollectionReference FirebaseStorageRepository::patientsCollection() const {
+  return firestore().collection("patients");
+}
+
+std::optional<backend::User> FirebaseStorageRepository::currentUser() const {
+  return _ref.read(authRepositoryProvider)->currentUser();
+}
+
+FirebaseStorageRepository::Uid FirebaseStorageRepository::signedInUid() const {
+  const auto user = currentUser();
+  return user ? Uid(user->uid) : std::nullopt;
+}
+
+void FirebaseStorageRepository::showMessage(const std::string& message) const {
+  try {
+    _ref.read(snackbarMessageProvider)->setMessage(message);
+  } catch (const std::exception& error) {
+    printLine(error.what());
+  }
+}
+
+void FirebaseStorageRepository::watchSignedInUser() {
+  const std::weak_ptr<FirebaseStorageRepository> weak = weak_from_this();
+  _authState = _ref.read(authRepositoryProvider)->authStateChanges().subscribe([weak](const auto&) {
+    try {
+      if (auto self = weak.lock()) self->adoptSignedInUser();
+    } catch (...) {
+      async::reportUnhandledError(std::current_exception());
+    }
+  });
+}
+
+FirebaseStorageRepository::Uid FirebaseStorageRepository::adoptSignedInUser() {
+  // Watching from the first use on empties the cache at a sign-out, not only at the next use.
+  if (!_authState.active()) watchSignedInUser();
+  Uid uid = signedInUid();
+  if (uid != _cacheOwner) {
+    _patientCache.clear();
+    _cacheOwner = uid;
+  }
+  return uid;
+}
+
+void FirebaseStorageRepository::remember(const Uid& fetchedFor, const std::string& id, Patient patient) {
+  if (adoptSignedInUser() == fetchedFor) _patientCache.put(id, std::move(patient));
+}
+
+void FirebaseStorageRepository::forget(const Uid& fetchedFor, const std::string& id) {
+  if (adoptSignedInUser() == fetchedFor) _patientCache.remove(id);
+}
+
+QCoro::Task<void> FirebaseStorageRepository::saveUser(UserModel user) {
+  auto self = shared_from_this();
+  ValueMap data{
+      {"email", user.email()},
+      {"firstName", user.firstName()},
+      {"lastName", user.lastName()},
+      {"debugMode", user.debugMode()},
+      {"onBoardingCompleted", user.onBoardingCompleted()},
+      {"photoURL", optionalTextValue(user.photoURL())},
+      {"updatedAt", backend::serverTimestamp()},
+  };
+  const backend::DocumentReference document = usersCollection().document(user.uid());
+  co_await document.set(std::move(data), SetOptions::merged());
+}
+
+QCoro::Task<UserModel> FirebaseStorageRepository::getUser(std::string uid) {
+  auto self = shared_from_this();
+  try {
+    const backend::DocumentReference document = usersCollection().document(uid);
+    const backend::DocumentSnapshot snapshot = co_await document.get();
+    printLine("getUser data: " + (snapshot.exists() ? keysOf(snapshot.data()) : std::string("null")));
+    if (!snapshot.exists()) co_return UserModel::empty();
+    co_return UserModel::fromDocument(snapshot.id(), snapshot.data());
+  } catch (...) {
+    printLine("getUser error: " + async::errorText(std::current_exception()));
+  }
+  co_return UserModel::empty();
+}
+
+QCoro::Task<void> FirebaseStorageRepository::updateUser(std::string uid, ValueMap changes) {
+  auto self = shared_from_this();
+  changes["updatedAt"] = backend::serverTimestamp();
+  const backend::DocumentReference document = usersCollection().document(uid);
+  co_await document.set(std::move(changes), SetOptions::merged());
+}
+
+QCoro::Task<Patient> FirebaseStorageRepository::getPatientData(std::string id) {
+  auto self = shared_from_this();
+  const Uid owner = adoptSignedInUser();
+  if (auto cached = _patientCache.find(id)) {
+    printLine("Using cached data for patient ID: " + id);
+    co_return *cached;
+  }
+  const backend::DocumentReference document = patientsCollection().document(id);
+  const backend::DocumentSnapshot snapshot = co_await document.get();
+  if (!snapshot.exists()) co_return Patient::empty();
+  Patient patient = Patient::fromDocument(snapshot.id(), snapshot.data());
+  remember(owner, snapshot.id(), patient);
+  co_return patient;
+}
+
+async::Stream<Patient> FirebaseStorageRepository::getPatientDataStream(const std::string& id) {
+  const Uid owner = signedInUid();
+  const backend::DocumentReference document = patientsCollection().document(id);
+  const std::weak_ptr<FirebaseStorageRepository> weak = weak_from_this();
+  return async::Stream<Patient>([weak, owner, document](const async::StreamSink<Patient>& sink) {
+    auto subscription = std::make_shared<async::Subscription>(document.snapshots().subscribe(
+        [weak, owner, sink](const backend::DocumentSnapshot& snapshot) {
+          if (!snapshot.exists()) {
+            sink.add(Patient::empty());
+            return;
+          }
+          printLine("document stream updated for patient ID: " + snapshot.id());
+          try {
+            Patient patient = Patient::fromDocument(snapshot.id(), snapshot.data());
+            if (auto self = weak.lock()) self->remember(owner, snapshot.id(), patient);
+            sink.add(std::move(patient));
+          } catch (...) {
+            sink.addError(std::current_exception());
+          }
+        },
+        [sink](std::exception_ptr error) { sink.addError(error); }));
+    return std::function<void()>([subscription] { subscription->cancel(); });
+  });
+}
+
+async::Stream<std::vector<Patient>> FirebaseStorageRepository::allPatients() {
+  const Uid owner = signedInUid();
+  if (!owner) {
+    return async::Stream<std::vector<Patient>>([](const async::StreamSink<std::vector<Patient>>& sink) {
+      sink.add({});
+      return std::function<void()>();
+    });
+  }
+  const backend::Query query = patientsCollection()
+                                   .whereArrayContains("attachedProviders", *owner)
+                                   .orderBy("updatedAt", backend::Direction::Descending);
+  const std::weak_ptr<FirebaseStorageRepository> weak = weak_from_this();
+  return async::Stream<std::vector<Patient>>([weak, owner, query](const async::StreamSink<std::vector<Patient>>& sink) {
+    auto subscription = std::make_shared<async::Subscription>(query.snapshots().subscribe(
+        [weak, owner, sink](const backend::QuerySnapshot& snapshot) {
+          try {
+            sink.add(readPatients(snapshot, [&](const Patient& patient) {
+              if (auto self = weak.lock()) self->remember(owner, patient.id(), patient);
+            }));
+          } catch (...) {
+            sink.addError(std::current_exception());
+          }
+        },
+        [sink](std::exception_ptr error) { sink.addError(error); }));
+    return std::function<void()>([subscription] { subscription->cancel(); });
+  });
+}
+
+QCoro::Task<backend::DocumentReference> FirebaseStorageRepository::addNewPatient(ValueMap fields) {
+  auto self = shared_from_this();
+  const Uid owner = adoptSignedInUser();
+  const std::string uid = signedIn(owner, "add a patient");
+  ValueMap data{
+      {"createdAt", backend::serverTimestamp()},
+      {"updatedAt", backend::serverTimestamp()},
+      {"deleted", false},
+      {"attachedProviders", ValueList{uid}},
+      {"ros", textList({"Otherwise negative"})},
+      {"physicalExam", textList(kPhysicalExamTemplate)},
+  };
+  for (auto& [key, value] : fields) data[key] = std::move(value);
+  printLine("Adding new patient with data: " + keysOf(data));
+
+  const backend::DocumentReference document = patientsCollection().document();
+  // Until the database's times come back with the list, the cached patient carries local ones.
+  ValueMap local = data;
+  const backend::Timestamp now = localNowTimestamp();
+  local["createdAt"] = now;
+  local["updatedAt"] = now;
+  Patient patient = Patient::fromJson(local).copyWith([&](PatientFields& f) { f.id = document.id(); });
+  remember(owner, document.id(), std::move(patient));
+
+  std::exception_ptr failure;
+  try {
+    co_await document.set(std::move(data));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    forget(owner, document.id());
+    std::rethrow_exception(failure);
+  }
+  co_return document;
+}
+
+QCoro::Task<backend::DocumentReference> FirebaseStorageRepository::updatePatient(std::string id, ValueMap changes) {
+  auto self = shared_from_this();
+  const Uid owner = adoptSignedInUser();
+  ValueMap data{{"updated", backend::serverTimestamp()}};
+  for (auto& [key, value] : changes) data[key] = std::move(value);
+  printLine("Updating patient " + id + " with data: " + keysOf(data));
+
+  const backend::DocumentReference document = patientsCollection().document(id);
+  bool gone = false;
+  try {
+    // A deleted patient stays deleted: a merge alone would bring back a stray document.
+    co_await document.set(std::move(data), SetOptions::merged(Precondition::MustExist));
+  } catch (const backend::FirestoreError& error) {
+    if (!isNotFound(error)) throw;
+    gone = true;
+  }
+  backend::DocumentSnapshot snapshot(document, false);
+  if (!gone) snapshot = co_await document.get();
+  if (gone || !snapshot.exists()) {
+    forget(owner, id);
+    throw backend::FirestoreError(backend::ErrorCode::NotFound,
+                                  "The patient " + id + " no longer exists; it cannot be updated.");
+  }
+  Patient patient = Patient::fromDocument(id, snapshot.data());
+  remember(owner, id, std::move(patient));
+  co_return document;
+}
+
+QCoro::Task<void> FirebaseStorageRepository::completePatient(std::string id) { return setCompleted(std::move(id), true); }
+
+QCoro::Task<void> FirebaseStorageRepository::uncompletePatient(std::string id) {
+  return setCompleted(std::move(id), false);
+}
+
+QCoro::Task<void> FirebaseStorageRepository::setCompleted(std::string id, bool completed) {
+  auto self = shared_from_this();
+  const Uid owner = adoptSignedInUser();
+  const backend::DocumentReference document = patientsCollection().document(id);
+  ValueMap data{{"completed", completed}, {"updatedAt", backend::serverTimestamp()}};
+  co_await document.set(std::move(data), SetOptions::merged());
+  if (adoptSignedInUser() != owner) co_return;
+  if (auto cached = _patientCache.find(id)) {
+    _patientCache.put(id, cached->copyWith([&](PatientFields& f) { f.completed = completed; }));
+  }
+}
+
+QCoro::Task<void> FirebaseStorageRepository::deletePatient(std::string id) {
+  auto self = shared_from_this();
+  const Uid owner = adoptSignedInUser();
+  const auto cached = _patientCache.find(id);
+  if (!cached) co_return;
+
+  std::optional<std::string> failure;
+  try {
+    const std::string uid = signedIn(owner, "delete a patient");
+    const std::string day = dayOf(*cached);
+    const ValueMap counted{{"number", backend::increment()}, {"updatedAt", backend::serverTimestamp()}};
+    const backend::Firestore db = firestore();
+    const backend::DocumentReference user = db.collection("users").document(uid);
+    backend::WriteBatch batch = db.batch();
+    batch.remove(db.collection("patients").document(id))
+        .set(user, {{"patientsSeen", backend::increment()}, {"updatedAt", backend::serverTimestamp()}},
+             SetOptions::merged())
+        .set(user.collection("dailyStats").document(day), counted, SetOptions::merged())
+        .set(db.collection("logs").document("totalPatientNumber"), counted, SetOptions::merged());
+    co_await batch.commit();
+  } catch (...) {
+    failure = async::errorText(std::current_exception());
+  }
+  if (failure) {
+    printLine("error in delete patient: " + *failure);
+    showMessage("Failed to delete patient");
+    co_return;
+  }
+  forget(owner, id);
+}
+
+QCoro::Task<void> FirebaseStorageRepository::logDebugInfo(std::string patientId, std::vector<QByteArray> screenshots,
+                                                          std::string taskId, std::string answer) {
+  auto self = shared_from_this();
+  try {
+    const Patient patient = co_await getPatientData(patientId);
+    ValueList imageUrls;
+    for (std::size_t index = 0; index < screenshots.size(); ++index) {
+      try {
+        const backend::StorageReference picture =
+            storage().ref("debug_logs/" + taskId + "/" + std::to_string(index) + ".jpg");
+        co_await picture.putData(screenshots[index], "image/jpeg");
+        std::string address = co_await picture.downloadUrl();
+        imageUrls.emplace_back(std::move(address));
+      } catch (...) {
+        printLine("Failed to upload image: " + async::errorText(std::current_exception()));
+      }
+    }
+    const auto user = currentUser();
+    ValueMap record{
+        {"patientId", patientId},
+        {"patientName", patient.name()},
+        {"patientDemographics", patient.demographics()},
+        {"patientHistory", patient.toString()},
+        {"transcript", answer},
+        {"imageUrls", std::move(imageUrls)},
+        {"timestamp", backend::serverTimestamp()},
+        {"userId", user ? Value(user->uid) : Value(nullptr)},
+        {"userEmail", user ? optionalTextValue(user->email) : Value(nullptr)},
+    };
+    const backend::DocumentReference document = firestore().collection("debug_logs").document(taskId);
+    co_await document.set(std::move(record));
+    printLine("Debug info logged for task: " + taskId);
+  } catch (...) {
+    printLine("Failed to log debug info: " + async::errorText(std::current_exception()));
+  }
+}
+
+PatientDemographics FirebaseStorageRepository::patientDemographicsMap() {
+  adoptSignedInUser();
+  PatientDemographics demographics;
+  for (const auto& [id, patient] : _patientCache.entries()) demographics.emplace_back(id, patient.demographics());
+  return demographics;
+}
+
+const state::Provider<backend::Firestore> firestoreProvider(
+    "firestoreProvider", state::Lifetime::autoDispose,
+    [](state::Ref ref) { return ref.read(uiEngineProvider)->plugin<backend::BackendFirestore>()->firestore(); });
+
+const state::Provider<backend::Storage> storageProvider(
+    "storageProvider", state::Lifetime::autoDispose,
+    [](state::Ref ref) { return ref.read(uiEngineProvider)->plugin<backend::BackendStorage>()->storage(); });
+
+const state::Provider<std::shared_ptr<FirebaseStorageRepository>> storageRepositoryProvider(
+    "storageRepositoryProvider", state::Lifetime::keepAlive,
+    [](state::Ref ref) { return FirebaseStorageRepository::create(std::move(ref)); });
+
+}  // namespace zovra::app
