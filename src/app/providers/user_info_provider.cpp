@@ -1,0 +1,22 @@
+#include "app/providers/user_info_provider.h"
+
+#include <iostream>
+
+#include "app/providers/auth_state_provider.h"
+#include "app/repositories/firebase_storage_repository.h"
+
+namespace zovra::app {
+
+const state::FutureProvider<UserModel> userInfoProvider(
+    "userInfoProvider", state::Lifetime::autoDispose, [](state::Ref ref) -> QCoro::Task<UserModel> {
+      // The last user reported: none before the first report, after sign-out, and on an
+      // error without an earlier user.
+      const std::optional<backend::User> user = ref.watch(authStateProvider).value().value_or(std::nullopt);
+      if (!user) co_return UserModel::empty();
+      std::cout << "uid retrieving for userInfo: " << user->uid << std::endl;
+      auto repository = ref.watch(storageRepositoryProvider);
+      UserModel record = co_await repository->getUser(user->uid);
+      co_return record;
+    });
+
+}  // namespace zovra::app
