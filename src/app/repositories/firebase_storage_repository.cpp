@@ -164,6 +164,11 @@ QCoro::Task<void> FirebaseStorageRepository::saveUser(UserModel user) {
 }
 
 QCoro::Task<UserModel> FirebaseStorageRepository::getUser(std::string uid) {
+  std::optional<UserModel> user = co_await readUser(std::move(uid));
+  co_return user.value_or(UserModel::empty());
+}
+
+QCoro::Task<std::optional<UserModel>> FirebaseStorageRepository::readUser(std::string uid) {
   auto self = shared_from_this();
   try {
     const backend::DocumentReference document = usersCollection().document(uid);
@@ -174,7 +179,7 @@ QCoro::Task<UserModel> FirebaseStorageRepository::getUser(std::string uid) {
   } catch (...) {
     printLine("getUser error: " + async::errorText(std::current_exception()));
   }
-  co_return UserModel::empty();
+  co_return std::nullopt;
 }
 
 QCoro::Task<void> FirebaseStorageRepository::updateUser(std::string uid, ValueMap changes) {

@@ -38,6 +38,9 @@ class FirebaseStorageRepository : public std::enable_shared_from_this<FirebaseSt
   QCoro::Task<void> saveUser(UserModel user);
   // Never fails: a missing or unreadable record gives UserModel::empty().
   QCoro::Task<UserModel> getUser(std::string uid);
+  // Never fails: UserModel::empty() for a missing record, none when the record exists but
+  // cannot be read or decoded, so that a caller can tell a new user from a failed read.
+  QCoro::Task<std::optional<UserModel>> readUser(std::string uid);
   QCoro::Task<void> updateUser(std::string uid, backend::ValueMap changes);
 
   // The cached patient when there is one; a missing document gives Patient::empty().

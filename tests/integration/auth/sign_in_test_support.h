@@ -11,6 +11,9 @@
 #include <QNetworkReply>
 #include <QTcpServer>
 #include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
 
 #include "app/repositories/firebase_auth_repository.h"
 #include "async/loop.h"
@@ -82,6 +85,31 @@ class BackgroundSignIn {
   };
   std::shared_ptr<State> _state = std::make_shared<State>();
 };
+
+// No session bus: the credential store fails at once and no keyring of the user is touched.
+// Needs ZOVRA_SIGN_IN_CONFIG_FILE.
+class UnreachableCredentialStore : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zovra-test-bus");
+    qunsetenv("DISPLAY");
+    qputenv("ZOVRA_SIGN_IN_CONFIG", ZOVRA_SIGN_IN_CONFIG_FILE);
+  }
+};
+
+// The loopback port that the portal URL names.
+inline quint16 portOf(const std::string& portalUrl) {
+  return QUrlQuery(QUrl(QString::fromStdString(portalUrl))).queryItemValue("port").toUShort();
+}
+
+inline std::string callbackAddress(const std::string& portalUrl, const std::string& target) {
+  return "http://127.0.0.1:" + std::to_string(portOf(portalUrl)) + target;
+}
+
+// The browser that the portal sends back: it loads `target` on the loopback server.
+inline BrowserLinkOpener::OnOpen returnTo(std::string target) {
+  return [target](BrowserLinkOpener& browser, const std::string& url) { browser.load(callbackAddress(url, target)); };
+}
 
 inline bool portIsFree(quint16 port) {
   QTcpServer probe;

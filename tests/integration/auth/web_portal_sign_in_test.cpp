@@ -36,29 +36,7 @@ using testing::unsignedIdToken;
 const std::string kPortal = "https://portal.example.com";
 const QByteArray kAppleClaims = R"({"sub":"apple-77","email":"bo@privaterelay.appleid.com","email_verified":true})";
 
-// No session bus: the credential store fails at once and no keyring of the user is touched.
-class UnreachableCredentialStore : public ::testing::Environment {
- public:
-  void SetUp() override {
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zovra-test-bus");
-    qunsetenv("DISPLAY");
-    qputenv("ZOVRA_SIGN_IN_CONFIG", ZOVRA_SIGN_IN_CONFIG_FILE);
-  }
-};
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new UnreachableCredentialStore);
-
-quint16 portOf(const std::string& portalUrl) {
-  return QUrlQuery(QUrl(QString::fromStdString(portalUrl))).queryItemValue("port").toUShort();
-}
-
-std::string callbackAddress(const std::string& portalUrl, const std::string& target) {
-  return "http://127.0.0.1:" + std::to_string(portOf(portalUrl)) + target;
-}
-
-// The browser that the portal sends back: it loads `target` on the loopback server.
-BrowserLinkOpener::OnOpen returnTo(std::string target) {
-  return [target](BrowserLinkOpener& browser, const std::string& url) { browser.load(callbackAddress(url, target)); };
-}
 
 class WebPortalSignInTest : public testing::PeerSuite<AuthEmulator> {
  protected:

@@ -20,6 +20,7 @@
 #include "state/container.h"
 #include "support/peers/auth_emulator.h"
 #include "support/peers/firestore_emulator.h"
+#include "integration/repositories/emulated_backend_test.h"
 #include "support/stream_recorder.h"
 
 // The repository as the application uses it: the kit's database and storage reached through
@@ -33,22 +34,6 @@ using backend::Value;
 using backend::ValueList;
 using backend::ValueMap;
 using testing::StreamRecorder;
-
-constexpr const char* kBucket = "demo-zovra.appspot.com";
-
-// The application's authentication as far as the repository needs it: the kit's own session.
-class EmulatorAuthRepository final : public AuthRepository {
- public:
-  explicit EmulatorAuthRepository(std::shared_ptr<backend::Auth> auth) : _auth(std::move(auth)) {}
-  QCoro::Task<std::optional<backend::SignInResult>> signInWithGoogle() override { co_return std::nullopt; }
-  QCoro::Task<std::optional<backend::SignInResult>> signInWithApple() override { co_return std::nullopt; }
-  QCoro::Task<void> signOut() override { return _auth->signOut(); }
-  std::optional<backend::User> currentUser() const override { return _auth->currentUser(); }
-  async::Stream<std::optional<backend::User>> authStateChanges() const override { return _auth->authStateChanges(); }
-
- private:
-  std::shared_ptr<backend::Auth> _auth;
-};
 
 std::set<std::string> keysOf(const ValueMap& data) {
   std::set<std::string> keys;
@@ -70,72 +55,8 @@ std::vector<std::string> idsOf(const PatientDemographics& demographics) {
 
 Timestamp localTimestamp(QDate date, QTime time) { return Timestamp::fromDateTime(QDateTime(date, time)); }
 
-class StorageRepositoryTest : public ::testing::Test {
+class StorageRepositoryTest : public EmulatedBackendTest {
  protected:
-  static void SetUpTestSuite() {
-    firestore = std::make_unique<testing::FirestoreEmulator>();
-    firestore->start(QStringLiteral(ZOVRA_FIXTURES_DIR "/backend/repository.rules"));
-    auth = std::make_unique<testing::AuthEmulator>();
-    auth->start();
-    storage = std::make_unique<testing::StorageFake>(kBucket);
-    kit = backend::BackendKit::shared();
-    backend::BackendOptions options;
-    options.apiKey = testing::AuthEmulator::kApiKey;
-    options.appId = "1:1234:web:abcd";
-    options.projectId = testing::FirestoreEmulator::kProjectId;
-    options.storageBucket = kBucket;
-    options.endpoints = {firestore->host(), false, auth->identityToolkitUrl(), auth->secureTokenUrl(),
-                         storage->baseUrl()};
-    blockingWait(kit->initializeApp(options));
-  }
-  static void TearDownTestSuite() {
-    kit.reset();
-    storage.reset();
-    auth.reset();
-    firestore.reset();
-  }
-
-  void SetUp() override {
-    if (kit->auth()->currentUser()) blockingWait(kit->auth()->signOut());
-    firestore->reset();
-    auth->reset();
-    ui::EngineProject project;
-    project.appLibraryPath = FIXTURE_APP_MODULE;
-    project.entryArguments = {"--no-root-view"};
-    engine = ui::UiEngine::create(project);
-    ASSERT_TRUE(engine);
-    engine->run();
-    engine->pluginRegistrar(backend::BackendFirestore::kPluginName)->bind<backend::BackendFirestore>(kit);
-    engine->pluginRegistrar(backend::BackendStorage::kPluginName)->bind<backend::BackendStorage>(kit);
-    root = state::Container::create({uiEngineProvider.overrideWithValue(engine.get()),
-                                     authRepositoryProvider.overrideWithValue(
-                                         std::make_shared<EmulatorAuthRepository>(kit->auth()))});
-    // The root view holds the message area's handle for as long as it exists.
-    rootView = root->listen(messageAreaKeyProvider, [](const auto&, const auto&) {});
-    root->read(messageAreaKeyProvider)->bind(&messageArea);
-    repository = root->read(storageRepositoryProvider);
-    uid = signIn("ann-doc", "ann@example.com");
-  }
-
-  std::string signIn(const std::string& subject, const std::string& email) {
-    const QByteArray claims =
-        QByteArray::fromStdString(R"({"sub":")" + subject + R"(","email":")" + email + R"(","email_verified":true})");
-    const auto credential = backend::AuthCredential::google("access", testing::unsignedIdToken(claims));
-    return blockingWait(kit->auth()->signInWithCredential(credential)).user.uid;
-  }
-
-  backend::Firestore db() const { return kit->firestore(); }
-
-  ValueMap read(const std::string& path) const {
-    const auto snapshot = blockingWait(db().document(path).get());
-    EXPECT_TRUE(snapshot.exists()) << path;
-    return snapshot.data();
-  }
-
-  bool exists(const std::string& path) const { return blockingWait(db().document(path).get()).exists(); }
-
-  void write(const std::string& path, ValueMap data) const { blockingWait(db().document(path).set(std::move(data))); }
-
   // A patient of the signed-in user as another client would have stored it.
   void storePatient(const std::string& id, ValueMap fields, Timestamp updatedAt = {1000, 0}) const {
     fields["attachedProviders"] = ValueList{uid};
@@ -143,30 +64,12 @@ class StorageRepositoryTest : public ::testing::Test {
     write("patients/" + id, std::move(fields));
   }
 
-  // What the operation printed, and whether it answered from the cache.
-  // Tasks start at once: the capture has to begin before the operation is called.
-  template <typename Start>
-  auto printed(Start start) {
-    ::testing::internal::CaptureStdout();
-    auto result = blockingWait(start());
-    return std::pair{std::move(result), ::testing::internal::GetCapturedStdout()};
-  }
-
+  // Whether the repository answered from the cache.
   bool servedFromCache(const std::string& id) {
     const auto [patient, console] = printed([&] { return repository->getPatientData(id); });
     return console.find("Using cached data for patient ID: " + id) != std::string::npos;
   }
 
-  static inline std::unique_ptr<testing::FirestoreEmulator> firestore;
-  static inline std::unique_ptr<testing::AuthEmulator> auth;
-  static inline std::unique_ptr<testing::StorageFake> storage;
-  static inline std::shared_ptr<backend::BackendKit> kit;
-  std::shared_ptr<ui::UiEngine> engine;
-  std::shared_ptr<state::Container> root;
-  MessageArea messageArea;
-  async::Subscription rootView;
-  std::shared_ptr<FirebaseStorageRepository> repository;
-  std::string uid;
 };
 
 TEST_F(StorageRepositoryTest, SaveUserMergesTheProfileAndKeepsEverythingElse) {

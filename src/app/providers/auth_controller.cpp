@@ -1,0 +1,68 @@
+#include "app/providers/auth_controller.h"
+
+#include <iostream>
+#include <memory>
+#include <utility>
+
+#include "app/providers/auth_repository_provider.h"
+#include "app/providers/signed_in_user_record.h"
+#include "app/repositories/firebase_storage_repository.h"
+
+namespace zovra::app {
+
+const state::AsyncNotifierProvider<AuthController> authControllerProvider("authControllerProvider",
+                                                                           state::Lifetime::keepAlive);
+
+QCoro::Task<Done> AuthController::build() { co_return Done{}; }
+
+QCoro::Task<void> AuthController::signInWithGoogle() {
+  return act([this] { return signIn("signing in with google", &AuthRepository::signInWithGoogle); });
+}
+
+QCoro::Task<void> AuthController::signInWithApple() {
+  return act([this] { return signIn("signing in with apple", &AuthRepository::signInWithApple); });
+}
+
+QCoro::Task<void> AuthController::signOut() {
+  return act([this] { return ref().read(authRepositoryProvider)->signOut(); });
+}
+
+QCoro::Task<void> AuthController::act(std::function<QCoro::Task<void>()> body) {
+  auto self = keepAlive();
+  setState(State::loading());
+  State outcome = co_await guard(std::move(body));
+  setState(std::move(outcome));
+}
+
+QCoro::Task<void> AuthController::signIn(std::string announcement, SignIn start) {
+  std::cout << announcement << std::endl;
+  const std::shared_ptr<AuthRepository> repository = ref().read(authRepositoryProvider);
+  auto signingIn = ((*repository).*start)();
+  std::optional<backend::SignInResult> result = co_await std::move(signingIn);
+  std::cout << "credential: " << (result ? result->user.uid : std::string("null")) << std::endl;
+  co_await _handleUserCredential(std::move(result));
+}
+
+QCoro::Task<void> AuthController::_handleUserCredential(std::optional<backend::SignInResult> result) {
+  if (!result) co_return;
+  const backend::User& user = result->user;
+  const ProviderNames names = providerNames(*result);
+  std::cout << "firstName: " << names.firstName << std::endl;
+  std::cout << "lastName: " << names.lastName << std::endl;
+
+  const auto storage = ref().read(storageRepositoryProvider);
+  const std::optional<UserModel> stored = co_await storage->readUser(user.uid);
+  if (!stored) {
+    // Saving a record built on an unread one would reset its flags (onboarding, debug mode)
+    // to their defaults: only what the provider supplied is merged.
+    std::cout << "stored user unreadable, merging only the provider's identity for uid: " << user.uid << std::endl;
+    co_await storage->updateUser(user.uid, providerIdentity(user, names));
+    co_return;
+  }
+  const UserModel record = signedInUserRecord(user, names, *stored);
+  std::cout << "userModel: " << record.toString() << std::endl;
+  std::cout << "saving user with uid: " << record.uid() << std::endl;
+  co_await storage->saveUser(record);
+}
+
+}  // namespace zovra::app

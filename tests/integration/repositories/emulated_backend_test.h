@@ -1,0 +1,143 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "app/providers/auth_repository_provider.h"
+#include "app/providers/message_area_key_provider.h"
+#include "app/providers/ui_engine_provider.h"
+#include "app/repositories/auth_repository.h"
+#include "app/repositories/firebase_storage_repository.h"
+#include "app/widgets/message_area.h"
+#include "async/blocking_wait.h"
+#include "backend/plugins/backend_kit.h"
+#include "engine/ui_engine.h"
+#include "peers/storage_fake/storage_fake.h"
+#include "state/container.h"
+#include "support/peers/auth_emulator.h"
+#include "support/peers/firestore_emulator.h"
+
+// The application's backend as it runs: the kit's database and storage reached through the
+// engine, the Firestore emulator (with the repository's rules), the Auth emulator and the
+// storage fake, and a user signed in before each test. Needs ZOVRA_FIXTURES_DIR and
+// FIXTURE_APP_MODULE.
+namespace zovra::app {
+
+inline constexpr const char* kBucket = "demo-zovra.appspot.com";
+
+// The application's authentication as far as the repository needs it: the kit's own session.
+class EmulatorAuthRepository final : public AuthRepository {
+ public:
+  explicit EmulatorAuthRepository(std::shared_ptr<backend::Auth> auth) : _auth(std::move(auth)) {}
+  QCoro::Task<std::optional<backend::SignInResult>> signInWithGoogle() override { co_return std::nullopt; }
+  QCoro::Task<std::optional<backend::SignInResult>> signInWithApple() override { co_return std::nullopt; }
+  QCoro::Task<void> signOut() override { return _auth->signOut(); }
+  std::optional<backend::User> currentUser() const override { return _auth->currentUser(); }
+  async::Stream<std::optional<backend::User>> authStateChanges() const override { return _auth->authStateChanges(); }
+
+ private:
+  std::shared_ptr<backend::Auth> _auth;
+};
+
+class EmulatedBackendTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    firestore = std::make_unique<testing::FirestoreEmulator>();
+    firestore->start(QStringLiteral(ZOVRA_FIXTURES_DIR "/backend/repository.rules"));
+    auth = std::make_unique<testing::AuthEmulator>();
+    auth->start();
+    storage = std::make_unique<testing::StorageFake>(kBucket);
+    kit = backend::BackendKit::shared();
+    backend::BackendOptions options;
+    options.apiKey = testing::AuthEmulator::kApiKey;
+    options.appId = "1:1234:web:abcd";
+    options.projectId = testing::FirestoreEmulator::kProjectId;
+    options.storageBucket = kBucket;
+    options.endpoints = {firestore->host(), false, auth->identityToolkitUrl(), auth->secureTokenUrl(),
+                         storage->baseUrl()};
+    async::blockingWait(kit->initializeApp(options));
+  }
+  static void TearDownTestSuite() {
+    kit.reset();
+    storage.reset();
+    auth.reset();
+    firestore.reset();
+  }
+
+  void SetUp() override {
+    if (kit->auth()->currentUser()) async::blockingWait(kit->auth()->signOut());
+    firestore->reset();
+    auth->reset();
+    ui::EngineProject project;
+    project.appLibraryPath = FIXTURE_APP_MODULE;
+    project.entryArguments = {"--no-root-view"};
+    engine = ui::UiEngine::create(project);
+    ASSERT_TRUE(engine);
+    engine->run();
+    engine->pluginRegistrar(backend::BackendFirestore::kPluginName)->bind<backend::BackendFirestore>(kit);
+    engine->pluginRegistrar(backend::BackendStorage::kPluginName)->bind<backend::BackendStorage>(kit);
+    root = state::Container::create({uiEngineProvider.overrideWithValue(engine.get()),
+                                     authRepositoryProvider.overrideWithValue(makeAuthRepository())});
+    // The root view holds the message area's handle for as long as it exists.
+    rootView = root->listen(messageAreaKeyProvider, [](const auto&, const auto&) {});
+    root->read(messageAreaKeyProvider)->bind(&messageArea);
+    repository = root->read(storageRepositoryProvider);
+    uid = signIn("ann-doc", "ann@example.com");
+  }
+
+  // The application's authentication in these tests.
+  virtual std::shared_ptr<AuthRepository> makeAuthRepository() {
+    return std::make_shared<EmulatorAuthRepository>(kit->auth());
+  }
+
+  std::string signIn(const std::string& subject, const std::string& email) {
+    const QByteArray claims =
+        QByteArray::fromStdString(R"({"sub":")" + subject + R"(","email":")" + email + R"(","email_verified":true})");
+    const auto credential = backend::AuthCredential::google("access", testing::unsignedIdToken(claims));
+    return async::blockingWait(kit->auth()->signInWithCredential(credential)).user.uid;
+  }
+
+  backend::Firestore db() const { return kit->firestore(); }
+
+  backend::ValueMap read(const std::string& path) const {
+    const auto snapshot = async::blockingWait(db().document(path).get());
+    EXPECT_TRUE(snapshot.exists()) << path;
+    return snapshot.data();
+  }
+
+  bool exists(const std::string& path) const { return async::blockingWait(db().document(path).get()).exists(); }
+
+  void write(const std::string& path, backend::ValueMap data) const { async::blockingWait(db().document(path).set(std::move(data))); }
+
+  // What the operation printed, with its result when it has one.
+  // Tasks start at once: the capture has to begin before the operation is called.
+  template <typename Start>
+  auto printed(Start start) {
+    ::testing::internal::CaptureStdout();
+    if constexpr (std::is_void_v<decltype(async::blockingWait(start()))>) {
+      async::blockingWait(start());
+      return ::testing::internal::GetCapturedStdout();
+    } else {
+      auto result = async::blockingWait(start());
+      return std::pair{std::move(result), ::testing::internal::GetCapturedStdout()};
+    }
+  }
+
+  static inline std::unique_ptr<testing::FirestoreEmulator> firestore;
+  static inline std::unique_ptr<testing::AuthEmulator> auth;
+  static inline std::unique_ptr<testing::StorageFake> storage;
+  static inline std::shared_ptr<backend::BackendKit> kit;
+  std::shared_ptr<ui::UiEngine> engine;
+  std::shared_ptr<state::Container> root;
+  MessageArea messageArea;
+  async::Subscription rootView;
+  std::shared_ptr<FirebaseStorageRepository> repository;
+  std::string uid;
+};
+
+}  // namespace zovra::app
