@@ -40,7 +40,7 @@ class BackendKitTest : public ::testing::Test {
     options.appId = "1:1234:web:abcd";
     options.projectId = testing::FirestoreEmulator::kProjectId;
     options.storageBucket = kBucket;
-    options.endpoints = {firestore->host(), false, auth->identityToolkitUrl(), auth->secureTokenUrl(), storage.baseUrl()};
+    options.endpoints = {firestore->host(), false, auth->identityToolkitUrl(), auth->secureTokenUrl(), storage.baseUrl(), ""};
     return options;
   }
 

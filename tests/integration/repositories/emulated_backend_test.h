@@ -17,6 +17,7 @@
 #include "async/blocking_wait.h"
 #include "backend/plugins/backend_kit.h"
 #include "engine/ui_engine.h"
+#include "integration/repositories/emulator_session.h"
 #include "peers/storage_fake/storage_fake.h"
 #include "state/container.h"
 #include "support/peers/auth_emulator.h"
@@ -30,20 +31,6 @@ namespace zovra::app {
 
 inline constexpr const char* kBucket = "demo-zovra.appspot.com";
 
-// The application's authentication as far as the repository needs it: the kit's own session.
-class EmulatorAuthRepository final : public AuthRepository {
- public:
-  explicit EmulatorAuthRepository(std::shared_ptr<backend::Auth> auth) : _auth(std::move(auth)) {}
-  QCoro::Task<std::optional<backend::SignInResult>> signInWithGoogle() override { co_return std::nullopt; }
-  QCoro::Task<std::optional<backend::SignInResult>> signInWithApple() override { co_return std::nullopt; }
-  QCoro::Task<void> signOut() override { return _auth->signOut(); }
-  std::optional<backend::User> currentUser() const override { return _auth->currentUser(); }
-  async::Stream<std::optional<backend::User>> authStateChanges() const override { return _auth->authStateChanges(); }
-
- private:
-  std::shared_ptr<backend::Auth> _auth;
-};
-
 class EmulatedBackendTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -53,13 +40,8 @@ class EmulatedBackendTest : public ::testing::Test {
     auth->start();
     storage = std::make_unique<testing::StorageFake>(kBucket);
     kit = backend::BackendKit::shared();
-    backend::BackendOptions options;
-    options.apiKey = testing::AuthEmulator::kApiKey;
-    options.appId = "1:1234:web:abcd";
-    options.projectId = testing::FirestoreEmulator::kProjectId;
+    backend::BackendOptions options = emulatorBackendOptions(*firestore, *auth, storage->baseUrl());
     options.storageBucket = kBucket;
-    options.endpoints = {firestore->host(), false, auth->identityToolkitUrl(), auth->secureTokenUrl(),
-                         storage->baseUrl()};
     async::blockingWait(kit->initializeApp(options));
   }
   static void TearDownTestSuite() {
@@ -73,14 +55,8 @@ class EmulatedBackendTest : public ::testing::Test {
     if (kit->auth()->currentUser()) async::blockingWait(kit->auth()->signOut());
     firestore->reset();
     auth->reset();
-    ui::EngineProject project;
-    project.appLibraryPath = FIXTURE_APP_MODULE;
-    project.entryArguments = {"--no-root-view"};
-    engine = ui::UiEngine::create(project);
+    engine = startEngineOn(FIXTURE_APP_MODULE, kit);
     ASSERT_TRUE(engine);
-    engine->run();
-    engine->pluginRegistrar(backend::BackendFirestore::kPluginName)->bind<backend::BackendFirestore>(kit);
-    engine->pluginRegistrar(backend::BackendStorage::kPluginName)->bind<backend::BackendStorage>(kit);
     root = state::Container::create({uiEngineProvider.overrideWithValue(engine.get()),
                                      authRepositoryProvider.overrideWithValue(makeAuthRepository())});
     // The root view holds the message area's handle for as long as it exists.
@@ -96,10 +72,7 @@ class EmulatedBackendTest : public ::testing::Test {
   }
 
   std::string signIn(const std::string& subject, const std::string& email) {
-    const QByteArray claims =
-        QByteArray::fromStdString(R"({"sub":")" + subject + R"(","email":")" + email + R"(","email_verified":true})");
-    const auto credential = backend::AuthCredential::google("access", testing::unsignedIdToken(claims));
-    return async::blockingWait(kit->auth()->signInWithCredential(credential)).user.uid;
+    return signInToEmulator(*kit->auth(), subject, email);
   }
 
   backend::Firestore db() const { return kit->firestore(); }

@@ -16,6 +16,7 @@
 #include "backend/core/backend_error.h"
 #include "backend/plugins/backend_kit.h"
 #include "engine/ui_engine.h"
+#include "integration/repositories/emulator_session.h"
 #include "peers/storage_fake/storage_fake.h"
 #include "state/container.h"
 #include "support/peers/auth_emulator.h"

@@ -16,7 +16,7 @@ BackendOptions usableOptions() {
   options.appId = "1:2:web:3";
   options.projectId = "demo-zovra";
   options.storageBucket = "demo-zovra.appspot.com";
-  options.endpoints = {"127.0.0.1:1", false, "http://127.0.0.1:1/v1", "http://127.0.0.1:1/v1", "http://127.0.0.1:1"};
+  options.endpoints = {"127.0.0.1:1", false, "http://127.0.0.1:1/v1", "http://127.0.0.1:1/v1", "http://127.0.0.1:1", ""};
   return options;
 }
 

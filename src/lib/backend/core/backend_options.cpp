@@ -33,6 +33,7 @@ const std::vector<TextEntry>& textEntries() {
       {"endpoints", "identityToolkit", nullptr, &BackendEndpoints::identityToolkit},
       {"endpoints", "secureToken", nullptr, &BackendEndpoints::secureToken},
       {"endpoints", "storage", nullptr, &BackendEndpoints::storage},
+      {"endpoints", "generativeAi", nullptr, &BackendEndpoints::generativeAi},
   };
   return entries;
 }

@@ -16,6 +16,7 @@ struct BackendEndpoints {
   std::string identityToolkit;  // base address of the sign-in REST service, ending in "/v1"
   std::string secureToken;      // base address of the token refresh REST service, ending in "/v1"
   std::string storage;          // base address of the object storage REST service
+  std::string generativeAi;     // scheme and host of the generative-AI service
 
   bool operator==(const BackendEndpoints&) const = default;
 };
