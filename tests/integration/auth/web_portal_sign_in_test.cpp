@@ -21,6 +21,7 @@
 #include "support/peers/auth_emulator.h"
 #include "support/peers/peer_suite.h"
 #include "support/stream_recorder.h"
+#include "support/fixture_engine.h"
 
 // The Apple sign-in through the web portal, sign-out, the providers and the sign-in
 // configuration, against the Auth emulator. The credential store is unreachable here, so
@@ -200,12 +201,7 @@ class EngineAuth final : public backend::BackendAuth {
 };
 
 TEST_F(WebPortalSignInTest, ProvidersBuildTheRepositoryOnTheEnginesPluginsAndFollowTheUser) {
-  ui::EngineProject project;
-  project.appLibraryPath = FIXTURE_APP_MODULE;
-  project.entryArguments = {"--no-root-view"};
-  auto engine = ui::UiEngine::create(project);
-  ASSERT_TRUE(engine);
-  engine->run();
+  auto engine = test_support::startFixtureEngine(FIXTURE_APP_MODULE);
   engine->pluginRegistrar(backend::BackendAuth::kPluginName)
       ->bind<backend::BackendAuth>(std::make_shared<EngineAuth>(auth));
   engine->pluginRegistrar(plugins::LinkOpenerPlugin::kPluginName)->bind<plugins::LinkOpenerPlugin>(browser);

@@ -3,16 +3,12 @@
 #include <stdexcept>
 
 #include "plugins/engine_handle/engine_handle_plugin.h"
+#include "support/fixture_engine.h"
 
 namespace zovra::desktop_bridge {
 
 BridgeOnEngine::BridgeOnEngine() {
-  ui::EngineProject project;
-  project.appLibraryPath = FIXTURE_APP_MODULE;
-  project.entryArguments = {"--no-root-view"};
-  _engine = ui::UiEngine::create(project);
-  if (!_engine) throw std::runtime_error("the fixture application module did not load");
-  _engine->run();
+  _engine = test_support::startFixtureEngine(FIXTURE_APP_MODULE);
   engine_handle::registerEngineHandlePlugin(*_engine->pluginRegistrar(engine_handle::EngineHandlePlugin::kPluginName));
   registerDesktopBridgePlugin(*_engine->pluginRegistrar(DesktopBridgePlugin::kPluginName));
   _bridge = _engine->plugin<DesktopBridgePlugin>();

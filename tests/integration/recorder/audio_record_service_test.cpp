@@ -21,7 +21,7 @@
 #include "app/providers/ui_engine_provider.h"
 #include "async/blocking_wait.h"
 #include "async/loop.h"
-#include "engine_without_view.h"
+#include "support/fixture_engine.h"
 #include "integration/audio/audio_tools.h"
 #include "integration/audio/mic_feeder.h"
 #include "plugins/audio_capture/audio_capture_registration.h"
@@ -152,7 +152,7 @@ class RecorderProbe final : public AudioCapturePlugin {
 class Recording : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine = test_support::startEngineWithoutView();
+    engine = test_support::startFixtureEngine(FIXTURE_APP_MODULE);
     plugins::registerAudioCapturePlugin(*engine->pluginRegistrar(AudioCapturePlugin::kPluginName));
     capture = engine->plugin<AudioCapturePlugin>();
     store = std::make_shared<PreferencesStore>(folder.filePath("preferences.ini"));

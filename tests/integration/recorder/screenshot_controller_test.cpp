@@ -14,7 +14,7 @@
 #include "async/blocking_wait.h"
 #include "async/loop.h"
 #include "async/manual_scheduler.h"
-#include "engine_without_view.h"
+#include "support/fixture_engine.h"
 #include "plugins/screen_capture/screen_capture_registration.h"
 #include "state/container.h"
 
@@ -51,7 +51,7 @@ class ScreenProbe final : public ScreenCapturePlugin {
 TEST(ScreenshotController, IsTakingFromBeforeTheWaitUntilTheCaptureEndsAndGivesTheDesktopAsJpeg) {
   auto clock = std::make_shared<async::ManualScheduler>();
   async::ScopedScheduler scope(clock);
-  auto engine = test_support::startEngineWithoutView();
+  auto engine = test_support::startFixtureEngine(FIXTURE_APP_MODULE);
   auto* registrar = engine->pluginRegistrar(ScreenCapturePlugin::kPluginName);
   plugins::registerScreenCapturePlugin(*registrar);
   auto root = state::Container::create({uiEngineProvider.overrideWithValue(engine.get())});

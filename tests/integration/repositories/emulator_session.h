@@ -14,6 +14,7 @@
 #include "engine/ui_engine.h"
 #include "support/peers/auth_emulator.h"
 #include "support/peers/firestore_emulator.h"
+#include "support/fixture_engine.h"
 
 // What the repository's tests share: the kit on the local emulators, an engine that serves
 // the kit's plugins, and the kit's own session standing for the application's sign-in.
@@ -47,12 +48,7 @@ inline backend::BackendOptions emulatorBackendOptions(const testing::FirestoreEm
 
 // A running engine on the fixture module whose database and storage plugins are the kit's.
 inline std::shared_ptr<ui::UiEngine> startEngineOn(const char* appModule, std::shared_ptr<backend::BackendKit> kit) {
-  ui::EngineProject project;
-  project.appLibraryPath = appModule;
-  project.entryArguments = {"--no-root-view"};
-  auto engine = ui::UiEngine::create(project);
-  if (!engine) return nullptr;
-  engine->run();
+  auto engine = test_support::startFixtureEngine(appModule);
   engine->pluginRegistrar(backend::BackendFirestore::kPluginName)->bind<backend::BackendFirestore>(kit);
   engine->pluginRegistrar(backend::BackendStorage::kPluginName)->bind<backend::BackendStorage>(kit);
   return engine;

@@ -17,6 +17,7 @@
 #include "engine/ui_engine.h"
 #include "state/container.h"
 #include "state/state_error.h"
+#include "support/fixture_engine.h"
 
 namespace zovra::app {
 namespace {
@@ -119,12 +120,7 @@ class ScriptedNetworkStatus final : public plugins::NetworkStatusPlugin {
 class Offline : public testing::Test {
  protected:
   void SetUp() override {
-    ui::EngineProject project;
-    project.appLibraryPath = FIXTURE_APP_MODULE;
-    project.entryArguments = {"--no-root-view"};
-    engine = ui::UiEngine::create(project);
-    ASSERT_TRUE(engine);
-    engine->run();
+    engine = test_support::startFixtureEngine(FIXTURE_APP_MODULE);
     engine->pluginRegistrar(plugins::NetworkStatusPlugin::kPluginName)->bind<plugins::NetworkStatusPlugin>(network);
     root = state::Container::create({uiEngineProvider.overrideWithValue(engine.get())});
   }

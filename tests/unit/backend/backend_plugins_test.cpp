@@ -5,6 +5,7 @@
 #include "backend/plugins/backend_kit.h"
 #include "engine/ui_engine.h"
 #include "host/native_plugins.h"
+#include "support/fixture_engine.h"
 
 // The host registers the kit's plugins; the application finds them on the engine by name.
 namespace zovra::backend {
@@ -31,12 +32,7 @@ ErrorCode coreFailure(const std::function<void()>& action) {
 }
 
 TEST(BackendPlugins, TheHostRegistersOneKitUnderTheFourServiceNames) {
-  ui::EngineProject project;
-  project.appLibraryPath = FIXTURE_APP_MODULE;
-  project.entryArguments = {"--no-root-view"};
-  auto engine = ui::UiEngine::create(project);
-  ASSERT_TRUE(engine);
-  engine->run();
+  auto engine = test_support::startFixtureEngine(FIXTURE_APP_MODULE);
   host::registerNativePlugins(*engine);
 
   auto core = engine->plugin<BackendCore>();

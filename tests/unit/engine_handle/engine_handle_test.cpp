@@ -4,17 +4,13 @@
 #include "engine/ui_engine.h"
 #include "plugins/desktop_bridge/desktop_bridge_plugin.h"
 #include "plugins/engine_handle/engine_handle_plugin.h"
+#include "support/fixture_engine.h"
 
 namespace zovra::engine_handle {
 namespace {
 
 std::shared_ptr<ui::UiEngine> runningEngine() {
-  ui::EngineProject project;
-  project.appLibraryPath = FIXTURE_APP_MODULE;
-  project.entryArguments = {"--no-root-view"};
-  auto engine = ui::UiEngine::create(project);
-  engine->run();
-  return engine;
+  return test_support::startFixtureEngine(FIXTURE_APP_MODULE);
 }
 
 EngineHandle handleGivenTo(ui::UiEngine& engine) {

@@ -7,10 +7,11 @@
 
 namespace zovra::test_support {
 
-// A running engine with no view, through which the application reaches the plugins a test binds.
-inline std::shared_ptr<ui::UiEngine> startEngineWithoutView() {
+// A running engine on the fixture application module that sets no root view, for tests that
+// need only the engine's plugins. Throws when the module does not load.
+inline std::shared_ptr<ui::UiEngine> startFixtureEngine(const char* appModule) {
   ui::EngineProject project;
-  project.appLibraryPath = FIXTURE_APP_MODULE;
+  project.appLibraryPath = appModule;
   project.entryArguments = {"--no-root-view"};
   auto engine = ui::UiEngine::create(project);
   if (!engine) throw std::runtime_error("the fixture application module did not load");
