@@ -133,8 +133,10 @@ QCoro::Task<std::optional<SignInResult>> FirebaseAuthRepository::signInWithApple
 QCoro::Task<std::optional<SignInResult>> FirebaseAuthRepository::signInViaWebPortal() {
   std::unique_ptr<portal_sign_in::PortalCallbackServer> server;
   try {
-    server = std::make_unique<portal_sign_in::PortalCallbackServer>();
-    const std::string url = _webPortalAddress + "/signin?desktop=true&port=" + std::to_string(server->port());
+    server = std::make_unique<portal_sign_in::PortalCallbackServer>(
+        portal_sign_in::PortalCallbackOptions{_webPortalAddress});
+    const std::string url = _webPortalAddress + "/signin?desktop=true&port=" + std::to_string(server->port()) +
+                            "&state=" + server->state();
     const bool launchable = co_await _linkOpener->canOpenUrl(url);
     if (!launchable) throw plugins::LinkOpenerError("Could not launch login portal.");
     co_await _linkOpener->openUrl(url);

@@ -73,7 +73,7 @@ TEST_F(WebPortalSignInTest, CallbackWithTokensSignsInShowsThePageAndClosesTheSer
     EXPECT_EQ(repository->currentUser(), outcome.result->user);
 
     const std::string opened = browser->opened.back();
-    EXPECT_EQ(opened, kPortal + "/signin?desktop=true&port=" + std::to_string(portOf(opened)));
+    EXPECT_EQ(opened.rfind(kPortal + "/signin?desktop=true&port=" + std::to_string(portOf(opened)) + "&state=", 0), 0u);
     EXPECT_EQ(browser->checked.back(), opened);
     QNetworkReply* page = browser->lastPage();
     EXPECT_EQ(BrowserLinkOpener::statusOf(page), 200);
