@@ -1,12 +1,12 @@
 #include "app/repositories/firebase_auth_repository.h"
 
 #include <chrono>
-#include <iostream>
 #include <utility>
 
 #include "app/repositories/sign_in_settings.h"
 #include "backend/auth/auth_credential.h"
 #include "backend/core/backend_error.h"
+#include "console/console.h"
 #include "credential_store/credential_store.h"
 #include "desktop_sign_in/desktop_sign_in_error.h"
 #include "portal_sign_in/portal_callback_server.h"
@@ -16,6 +16,7 @@ namespace zovra::app {
 namespace {
 
 using backend::SignInResult;
+using console::printLine;
 
 // Google's authorization page opens through the link opener of the repository that exists:
 // the Google client is process-wide, the link opener comes with the engine.
@@ -56,8 +57,6 @@ void requireGoogleClient(const desktop_sign_in::GoogleDesktopSignInOptions& opti
 std::string describe(const backend::AuthCredential& credential) {
   return "providerId: " + credential.providerId() + ", signInMethod: " + credential.signInMethod();
 }
-
-void printLine(const std::string& text) { std::cout << text << std::endl; }
 
 }  // namespace
 

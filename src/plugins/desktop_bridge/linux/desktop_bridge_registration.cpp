@@ -1,6 +1,6 @@
-#include <iostream>
 #include <memory>
 
+#include "console/console.h"
 #include "engine/plugin_registrar.h"
 #include "plugins/desktop_bridge/desktop_bridge_plugin.h"
 #include "plugins/desktop_bridge/linux/linux_desktop_bridge.h"
@@ -11,9 +11,9 @@ namespace zovra::desktop_bridge {
 void registerDesktopBridgePlugin(ui::PluginRegistrar& registrar) {
   const auto engine = engine_handle::handleOf(registrar.engine());
   if (!engine) {
-    std::cerr << "DesktopBridgePlugin: the engine has no handle; register EngineHandlePlugin before it. "
-                 "Hot keys and the clipboard are unavailable."
-              << std::endl;
+    console::printLine(
+        "DesktopBridgePlugin: the engine has no handle; register EngineHandlePlugin before it. "
+        "Hot keys and the clipboard are unavailable.");
     return;
   }
   registrar.bind<DesktopBridgePlugin>(std::make_shared<LinuxDesktopBridge>(*engine));
