@@ -38,7 +38,7 @@ Phase phaseOf(const State& state) {
 class AuthControllerTest : public EmulatedBackendTest {
  protected:
   std::shared_ptr<AuthRepository> makeAuthRepository() override {
-    return std::make_shared<FirebaseAuthRepository>(kit->auth(), browser, kPortal);
+    return std::make_shared<FirebaseAuthRepository>(kit->auth(), browser, portalSettings(kPortal));
   }
 
   void SetUp() override {
