@@ -11,8 +11,9 @@ using namespace std::chrono_literals;
 
 void SnackbarMessenger::setMessage(const std::string& message) {
   try {
-    if (!_area) throw std::runtime_error("The message area no longer exists");
-    _area->showMessage(SnackMessage{message, 3s});
+    MessageSink* area = _area.get();
+    if (!area) throw std::runtime_error("The message area no longer exists");
+    area->showMessage(SnackMessage{message, 3s});
   } catch (const std::exception& error) {
     console::printLine(error.what());
   } catch (...) {
