@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "genai/generative_ai_error.h"
+#include "redaction/redaction.h"
 
 namespace zovra::genai {
 
@@ -38,15 +39,6 @@ QUrl requestAddress(const GenerativeAiConfig& config, const std::string& locatio
   if (base.isEmpty() || !address.isValid() || address.host().isEmpty())
     throw GenerativeAiError(0, "NOT_CONFIGURED", "The generative-AI endpoint is missing from the configuration.");
   return address;
-}
-
-std::string redacted(std::string text, const std::vector<std::string>& secrets) {
-  for (const auto& secret : secrets) {
-    if (secret.empty()) continue;
-    for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at))
-      text.replace(at, secret.size(), "[redacted]");
-  }
-  return text;
 }
 
 std::string stringField(const Json& object, const char* key) {
@@ -111,9 +103,10 @@ QCoro::Task<GenerateContentResponse> GenerativeAi::generateContent(std::string l
   co_await reply.get();
   const QByteArray answer = reply->readAll();
 
-  const std::vector<std::string> secrets{_config.apiKey, idToken.value_or("")};
-  const auto scrubbed = [&secrets](const GenerativeAiError& error) {
-    return GenerativeAiError(error.code(), redacted(error.status(), secrets), redacted(error.message(), secrets));
+  const std::string token = idToken.value_or("");
+  const auto scrubbed = [this, &token](const GenerativeAiError& error) {
+    return GenerativeAiError(error.code(), redaction::redacted(error.status(), {_config.apiKey, token}),
+                             redaction::redacted(error.message(), {_config.apiKey, token}));
   };
   if (reply->error() != QNetworkReply::NoError ||
       reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
