@@ -1,12 +1,16 @@
 #include "genai/generative_ai.h"
 
 #include <algorithm>
+#include <chrono>
+#include <string>
 
 #include <QCoroNetworkReply>
+#include <QMetaObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include "async/scheduler.h"
 #include "genai/generative_ai_error.h"
 #include "redaction/redaction.h"
 
@@ -64,6 +68,14 @@ GenerativeAiError replyError(const QNetworkReply& reply, const QByteArray& paylo
                                "); check the network connection.");
 }
 
+// "5 minutes", "90 s", "250 ms".
+std::string durationText(std::chrono::milliseconds duration) {
+  const auto count = duration.count();
+  if (count % 60'000 == 0) return std::to_string(count / 60'000) + (count == 60'000 ? " minute" : " minutes");
+  if (count % 1000 == 0) return std::to_string(count / 1000) + " s";
+  return std::to_string(count) + " ms";
+}
+
 struct DeleteLater {
   void operator()(QObject* object) const { object->deleteLater(); }
 };
@@ -100,7 +112,19 @@ QCoro::Task<GenerateContentResponse> GenerativeAi::generateContent(std::string l
 
   const auto payload = QByteArray::fromStdString(body.dump(-1, ' ', false, Json::error_handler_t::replace));
   const std::unique_ptr<QNetworkReply, DeleteLater> reply(_network.post(request, payload));
+  bool timedOut = false;
+  async::Timer limit = async::scheduler().callAfter(_config.requestTimeLimit, [&timedOut, pending = reply.get()] {
+    timedOut = true;
+    // Aborting finishes the reply at once; queued, so that the request ends on a turn of its own.
+    QMetaObject::invokeMethod(pending, &QNetworkReply::abort, Qt::QueuedConnection);
+  });
   co_await reply.get();
+  limit.cancel();
+  if (timedOut) {
+    throw GenerativeAiError(0, "DEADLINE_EXCEEDED",
+                            "The model service did not answer within " + durationText(_config.requestTimeLimit) +
+                                "; the request was given up. Try again.");
+  }
   const QByteArray answer = reply->readAll();
 
   const std::string token = idToken.value_or("");
