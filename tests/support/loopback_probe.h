@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -75,8 +76,11 @@ class RawConnection {
   // Lets the loop run for a moment and tells whether the connection is still open.
   bool stillOpenAfter(std::chrono::milliseconds moment) {
     QTest::qWait(static_cast<int>(moment.count()));
-    return !receive();
+    return open();
   }
+
+  // Whether the listener has not closed the connection yet, as far as has arrived.
+  bool open() { return !receive(); }
 
   // The answer's status line, without its line end; empty when none came.
   std::string statusLine() const { return _received.substr(0, _received.find("\r\n")); }
@@ -293,11 +297,12 @@ inline std::vector<HostileVisit> hostileVisits() {
            for (int i = 0; i < 20; ++i) hostile.connect();
            QTest::qWait(10);
          }
-         QTest::qWait(100);
-         // The listener keeps a few and has let the others go.
-         int open = 0;
-         for (const auto& connection : hostile.connections) open += connection->stillOpenAfter(0ms);
-         EXPECT_LE(open, 16);
+         // The listener keeps a few and lets the others go.
+         auto openCount = [&hostile] {
+           return std::count_if(hostile.connections.begin(), hostile.connections.end(),
+                                [](const auto& connection) { return connection->open(); });
+         };
+         EXPECT_TRUE(QTest::qWaitFor([&] { return openCount() <= 16; })) << openCount() << " still open";
        }},
       {"a slow client that sends a byte now and then",
        [](Hostile& hostile) {
