@@ -41,6 +41,7 @@ TEST_F(PortableUpdateScreenLogic, DownloadsWithFiguresThenAppliesAndEnds) {
   EXPECT_EQ(seen.front(), (PortableUpdateStatus{UpdateState::downloading, 0, 0, 0, {}})) << "no initial drawing is left";
   ASSERT_TRUE(QTest::qWaitFor([&] { return exitCode.has_value(); }, 5000));
   EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !startedLines("new").isEmpty(); }, 5000));
   EXPECT_EQ(seen.back().state, UpdateState::applying);
   EXPECT_EQ(seen.back().received, package.size());
   EXPECT_EQ(app::portable_update_texts::figures(seen.back()),
