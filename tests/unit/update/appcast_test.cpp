@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/services/update/appcast.h"
+#include "app/services/update/update_feed.h"
 
 namespace zovra::app {
 namespace {
@@ -101,6 +102,16 @@ TEST(PortablePackage, FallsBackToThePortalWithoutSignatureWhenTheFeedHasNoAddres
     const FeedResult feed{std::nullopt, "1.4.1", address, "SIG"};
     EXPECT_EQ(portablePackageFor(feed, kPortal),
               (PortablePackage{"https://portal.example.com/1.4.1/zovra-1.4.1-windows-portable.zip", std::nullopt}));
+  }
+}
+
+TEST(UpdateFeedSettings, TheFeedIsTheAppcastOnTheWebPortal) {
+  for (const char* portal : {"https://portal.example.com", "https://portal.example.com/"}) {
+    AppConfig config;
+    config.signIn.webPortalAddress = portal;
+    const UpdateFeedSettings settings = updateFeedSettings(config);
+    EXPECT_EQ(settings.feedAddress, "https://portal.example.com/appcast.xml") << portal;
+    EXPECT_EQ(settings.webPortalAddress, "https://portal.example.com") << portal;
   }
 }
 

@@ -29,6 +29,12 @@ std::string networkErrorName(QNetworkReply::NetworkError error) {
 
 }  // namespace
 
+UpdateFeedSettings updateFeedSettings(const AppConfig& config) {
+  std::string portal = config.signIn.webPortalAddress;
+  while (!portal.empty() && portal.back() == '/') portal.pop_back();
+  return {portal + "/appcast.xml", portal};
+}
+
 bool isSecureFeedAddress(const QUrl& address) {
   if (!address.isValid() || address.host().isEmpty()) return false;
   if (address.scheme() == u"https") return true;

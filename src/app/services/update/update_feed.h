@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QUrl>
 
+#include "app/services/app_config.h"
 #include "app/services/update/appcast.h"
 
 namespace zovra::app {
@@ -19,6 +20,10 @@ struct UpdateFeedSettings {
   // Base of the fallback package address.
   std::string webPortalAddress;
 };
+
+// From the application's configuration: the appcast on the web portal ("/appcast.xml" below
+// its address), and the portal's address for the fallback package address.
+UpdateFeedSettings updateFeedSettings(const AppConfig& config);
 
 // A feed that has not fully arrived by then counts as unreachable.
 inline constexpr std::chrono::seconds kUpdateFeedTimeLimit{20};
