@@ -29,7 +29,7 @@ bool showsSomething(const QImage& picture) {
   qint64 largest = 0;
   for (const auto& [colour, count] : counts) largest = std::max(largest, count);
   const qint64 total = static_cast<qint64>(rgb.width()) * rgb.height();
-  return counts.size() > 8 && largest < total * 99 / 100;
+  return counts.size() > 8 && largest < total * 999 / 1000;
 }
 
 }  // namespace zovra::test_support

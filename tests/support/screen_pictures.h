@@ -12,7 +12,7 @@ namespace zovra::test_support {
 QImage saveScreen(QWidget& widget, const std::string& name);
 
 // Whether a picture shows something: more than a handful of colours, and no single colour
-// covering nearly all of it.
+// covering more than 99.9 % of it (a line of text on a plain window passes).
 bool showsSomething(const QImage& picture);
 
 }  // namespace zovra::test_support

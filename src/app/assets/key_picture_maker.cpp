@@ -70,9 +70,9 @@ int main(int argc, char* argv[]) {
   }
   const Key keys[] = {
       {"key-multiply.png", QStringLiteral("*"), 64}, {"key-minus.png", QStringLiteral("\u2212"), 60},
-      {"key-slash.png", QStringLiteral("/"), 56},    {"key-f10.png", QStringLiteral("F10"), 36},
-      {"key-f11.png", QStringLiteral("F11"), 36},    {"key-f12.png", QStringLiteral("F12"), 36},
-      {"key-ctrl.png", QStringLiteral("Ctrl"), 32},
+      {"key-slash.png", QStringLiteral("/"), 56},    {"key-f10.png", QStringLiteral("F10"), 44},
+      {"key-f11.png", QStringLiteral("F11"), 44},    {"key-f12.png", QStringLiteral("F12"), 44},
+      {"key-ctrl.png", QStringLiteral("Ctrl"), 38},
   };
   for (const Key& key : keys) {
     const QString path = folder.filePath(QString::fromLatin1(key.file));

@@ -51,7 +51,8 @@ QColor Button::foreground() const {
 
 QSize Button::sizeHint() const {
   const QFontMetrics metrics(_font.value_or(textFont(_compact ? TextStyle::caption : TextStyle::label)));
-  int width = metrics.horizontalAdvance(text()) + 2 * padding();
+  // A little room beyond the measured text, which elision measures more strictly.
+  int width = metrics.horizontalAdvance(text()) + 2 * padding() + 4;
   if (_icon) width += iconSize() + 8;
   return {width, _compact ? 32 : 44};
 }

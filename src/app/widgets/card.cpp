@@ -46,6 +46,16 @@ void Backdrop::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), Theme::current().*_color);
 }
 
+Panel::Panel(ThemeColor color, QWidget* parent) : QWidget(parent), _color(color) {}
+
+void Panel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Theme::current().*_color);
+  painter.drawRoundedRect(QRectF(rect()), 12, 12);
+}
+
 QWidget* centered(QWidget* content) {
   auto* holder = new QWidget;
   auto* rows = new QVBoxLayout(holder);

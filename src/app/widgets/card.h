@@ -38,6 +38,19 @@ class Backdrop final : public QWidget {
   ThemeColor _color;
 };
 
+// A flat box with rounded corners in one colour of the theme (the second surface colour by
+// default), to group a few controls inside a card.
+class Panel final : public QWidget {
+ public:
+  explicit Panel(ThemeColor color = &Theme::surfaceVariant, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  ThemeColor _color;
+};
+
 // `content` in the middle of a new widget, at most its own maximum width and 24 from the edges.
 QWidget* centered(QWidget* content);
 

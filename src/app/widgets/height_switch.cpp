@@ -7,6 +7,9 @@ namespace zovra::app {
 
 HeightSwitch::HeightSwitch(Builder full, Builder compact, QWidget* parent, int threshold)
     : QWidget(parent), _full(std::move(full)), _compactBuilder(std::move(compact)), _threshold(threshold) {
+  // The full layout's minimum must not keep the window from shrinking to the strip, where the
+  // compact layout takes over.
+  setMinimumSize(1, 1);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -34,9 +37,11 @@ bool HeightSwitch::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-void HeightSwitch::choose() {
+void HeightSwitch::rebuild() { choose(true); }
+
+void HeightSwitch::choose(bool force) {
   const bool compact = _window && _window->height() < _threshold;
-  if (_current && compact == _compact) return;
+  if (_current && compact == _compact && !force) return;
   _compact = compact;
   std::unique_ptr<QWidget> next = compact ? _compactBuilder() : _full();
   delete _current;

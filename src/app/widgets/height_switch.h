@@ -20,6 +20,8 @@ class HeightSwitch final : public QWidget {
   HeightSwitch(Builder full, Builder compact, QWidget* parent = nullptr, int threshold = kCompactBelow);
 
   bool isCompact() const { return _compact; }
+  // Builds the current layout anew, for a change of what it shows.
+  void rebuild();
   QWidget* current() const { return _current; }
 
  protected:
@@ -28,7 +30,7 @@ class HeightSwitch final : public QWidget {
 
  private:
   void watchWindow();
-  void choose();
+  void choose(bool force = false);
 
   Builder _full;
   Builder _compactBuilder;
