@@ -6,7 +6,7 @@
 
 namespace zovra::app {
 
-// The web portal's base address from the sign-in configuration (its registration page is
+// The web portal's base address from the application's configuration (its registration page is
 // "/portal" below it). Kept for the whole run.
 extern const state::Provider<std::string> webPortalAddressProvider;
 

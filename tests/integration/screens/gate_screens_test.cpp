@@ -55,12 +55,11 @@ class GateScreens : public EmulatedBackendTest {
   static void SetUpTestSuite() {
     // The Google part of the sign-out finds no session bus and fails at once, touching no keyring.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zovra-test-bus");
-    qputenv("ZOVRA_SIGN_IN_CONFIG", ZOVRA_SIGN_IN_CONFIG_FILE);
     EmulatedBackendTest::SetUpTestSuite();
   }
 
   std::shared_ptr<AuthRepository> makeAuthRepository() override {
-    return std::make_shared<FirebaseAuthRepository>(kit->auth(), browser, kPortal);
+    return std::make_shared<FirebaseAuthRepository>(kit->auth(), browser, portalSettings(kPortal));
   }
 
   std::vector<state::Override> moreOverrides() override {
