@@ -1,6 +1,6 @@
 # The Windows tree: cross-built with mingw-w64 (cmake/mingw-w64-x86_64.cmake) and tested under
-# wine. It builds the Win32 host zovra.exe and the Windows platform code that needs no Qt: every
-# src/**/windows/ folder. The engine, the application module and the plugins' adapters need Qt
+# wine. It builds the Win32 host zovra.exe and the Windows platform code that needs no Qt: the
+# keyboard input and every src/**/windows/ folder with a CMakeLists.txt. The engine, the application module and the plugins' adapters need Qt
 # for Windows, which cannot be installed here; tests/windows supplies an engine library and
 # plugin libraries of its own in their places, so zovra.exe links and runs against those.
 enable_language(RC)
@@ -26,6 +26,7 @@ endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/test-env/wine)
 enable_testing()
 
+add_subdirectory(src/lib/keyboard_input)
 file(GLOB_RECURSE windows_lists CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/CMakeLists.txt)
 list(FILTER windows_lists INCLUDE REGEX "/windows/CMakeLists\\.txt$")
 list(SORT windows_lists)

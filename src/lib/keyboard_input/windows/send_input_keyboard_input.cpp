@@ -19,9 +19,4 @@ void SendInputKeyboardInput::sendKeyEvent(PhysicalKey key, KeyAction action) {
   SendInput(1, &record, sizeof(INPUT));
 }
 
-KeyboardInput& systemKeyboardInput() {
-  static SendInputKeyboardInput input;
-  return input;
-}
-
 }  // namespace zovra::keyboard_input

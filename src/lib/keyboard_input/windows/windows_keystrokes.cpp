@@ -1,13 +1,13 @@
 #include "keyboard_input/windows/windows_keystrokes.h"
 
-#include "keyboard_input/keyboard_input.h"
+#include "keyboard_input/windows/send_input_keyboard_input.h"
 
 namespace zovra::keyboard_input {
 
-void sendWindowsPaste() { systemKeyboardInput().sendKeyStroke(PhysicalKey::keyV, {.control = true}); }
+void sendWindowsPaste() { SendInputKeyboardInput().sendKeyStroke(PhysicalKey::keyV, {.control = true}); }
 
-void sendWindowsEnter() { systemKeyboardInput().sendKeyStroke(PhysicalKey::enter); }
+void sendWindowsEnter() { SendInputKeyboardInput().sendKeyStroke(PhysicalKey::enter); }
 
-void sendWindowsTab() { systemKeyboardInput().sendKeyStroke(PhysicalKey::tab); }
+void sendWindowsTab() { SendInputKeyboardInput().sendKeyStroke(PhysicalKey::tab); }
 
 }  // namespace zovra::keyboard_input
