@@ -13,9 +13,18 @@ set(CMAKE_IMPORT_LIBRARY_PREFIX "")
 
 include(ZovraTargets)
 
-# The publisher's public key for update signatures, the same setting as the Linux build's.
+# The publisher's public key for update signatures, the same setting as the Linux build's; it
+# becomes the DSAPEM/DSAPUB resource of zovra.exe. A file holding a private key is refused, so
+# that it cannot end up inside the executable.
 set(ZOVRA_UPDATE_PUBLIC_KEY "" CACHE FILEPATH "PEM file of the public key that verifies update signatures")
 if(ZOVRA_UPDATE_PUBLIC_KEY)
+  if(NOT EXISTS "${ZOVRA_UPDATE_PUBLIC_KEY}")
+    message(FATAL_ERROR "ZOVRA_UPDATE_PUBLIC_KEY names a file that does not exist: ${ZOVRA_UPDATE_PUBLIC_KEY}")
+  endif()
+  file(READ "${ZOVRA_UPDATE_PUBLIC_KEY}" key_text)
+  if(NOT key_text MATCHES "-----BEGIN PUBLIC KEY-----" OR key_text MATCHES "PRIVATE KEY")
+    message(FATAL_ERROR "ZOVRA_UPDATE_PUBLIC_KEY is not a PEM public key alone: ${ZOVRA_UPDATE_PUBLIC_KEY}")
+  endif()
   set(ZOVRA_UPDATE_PUBLIC_KEY_FILE ${ZOVRA_UPDATE_PUBLIC_KEY})
 else()
   set(ZOVRA_UPDATE_PUBLIC_KEY_FILE ${CMAKE_SOURCE_DIR}/tests/fixtures/placeholder_update_public_key.pem)
