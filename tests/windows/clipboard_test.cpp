@@ -39,7 +39,7 @@ std::wstring editText(HWND edit) {
   return text;
 }
 
-TEST(Win32Clipboard, TheWrittenTextIsPastedIntoAnotherApplicationBySimulatedCtrlV) {
+TEST(Win32Clipboard, TheWrittenTextIsPastedIntoAnotherApplicationByCtrlVThroughSendInput) {
   Win32Clipboard clipboard;
   clipboard.write({ClipboardItem{"M\xc3\xbcller \xe2\x9c\x93\r\nHistory: \xe6\x97\xa5\xe6\x9c\xac"}});
   const std::wstring expected = L"M\u00fcller \u2713\r\nHistory: \u65e5\u672c";

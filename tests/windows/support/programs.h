@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/text.h"
+
 namespace zovra::windows_test {
 
 using namespace std::chrono_literals;
@@ -23,10 +25,6 @@ std::wstring temporaryFile(const std::wstring& prefix);
 
 // The lines of a UTF-8 text file, without line ends; none when it does not exist.
 std::vector<std::string> readLines(const std::wstring& file);
-
-std::wstring widen(const std::string& utf8);
-std::string narrow(const std::wstring& wide);
-std::string hexOf(const std::string& bytes);
 
 // A program started with CreateProcessW; ended (and waited for) if still running when it goes.
 class ChildProcess {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/ui_engine_embedding.h"
+#include "support/text.h"
 #include "test_engine/test_engine_probe.h"
 
 namespace {
@@ -64,23 +65,7 @@ void record(const std::string& line) {
   }
 }
 
-std::string hex(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char byte : bytes) {
-    text += digits[byte >> 4];
-    text += digits[byte & 15];
-  }
-  return text;
-}
-
-std::string utf8(const wchar_t* text) {
-  if (!text || !*text) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  std::string converted(static_cast<std::size_t>(size - 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, converted.data(), size, nullptr, nullptr);
-  return converted;
-}
+std::string narrowPath(const wchar_t* path) { return zovra::windows_test::narrow(path ? path : L""); }
 
 HHOOK refusingHook = nullptr;
 
@@ -178,10 +163,10 @@ extern "C" {
 UiEngineRef UiEngineCreate(const UiEngineProperties* properties) {
   Options options = readOptions();
   std::ostringstream line;
-  line << "create assets=" << utf8(properties->assets_path) << " icu=" << utf8(properties->icu_data_path)
-       << " app=" << utf8(properties->app_library_path) << " entry=" << properties->entry_point_name << " args=[";
+  line << "create assets=" << narrowPath(properties->assets_path) << " icu=" << narrowPath(properties->icu_data_path)
+       << " app=" << narrowPath(properties->app_library_path) << " entry=" << properties->entry_point_name << " args=[";
   for (int i = 0; i < properties->entry_argument_count; ++i) {
-    line << (i ? "," : "") << hex(properties->entry_arguments[i]);
+    line << (i ? "," : "") << zovra::windows_test::hexOf(properties->entry_arguments[i]);
   }
   line << "] settings=" << properties->engine_settings[0] << "," << properties->engine_settings[1] << ","
        << properties->engine_settings[2] << "," << properties->engine_settings[3];
