@@ -1,8 +1,9 @@
 # The Windows tree: cross-built with mingw-w64 (cmake/mingw-w64-x86_64.cmake) and tested under
 # wine. It builds the Win32 host zovra.exe and the Windows platform code that needs no Qt: the
-# keyboard input and every src/**/windows/ folder with a CMakeLists.txt. The engine, the application module and the plugins' adapters need Qt
-# for Windows, which cannot be installed here; tests/windows supplies an engine library and
-# plugin libraries of its own in their places, so zovra.exe links and runs against those.
+# keyboard input and every src/**/windows/ folder with a CMakeLists.txt. The engine, the
+# application module and the plugins' adapters need Qt for Windows, which cannot be installed
+# here; tests/windows supplies an engine library and plugin libraries of its own in their
+# places, so zovra.exe links and runs against those.
 enable_language(RC)
 add_compile_definitions(UNICODE _UNICODE WINVER=0x0A00 _WIN32_WINNT=0x0A00 NOMINMAX)
 # libgcc, libstdc++ and winpthread linked in: the programs need no DLL but Windows' own.
@@ -28,7 +29,8 @@ if(ZOVRA_UPDATE_PUBLIC_KEY)
   set(ZOVRA_UPDATE_PUBLIC_KEY_FILE ${ZOVRA_UPDATE_PUBLIC_KEY})
 else()
   set(ZOVRA_UPDATE_PUBLIC_KEY_FILE ${CMAKE_SOURCE_DIR}/tests/fixtures/placeholder_update_public_key.pem)
-  message(STATUS "ZOVRA_UPDATE_PUBLIC_KEY is not set: zovra.exe carries the placeholder test key, which verifies no real update")
+  message(STATUS "ZOVRA_UPDATE_PUBLIC_KEY is not set: zovra.exe carries the placeholder key, "
+                 "which verifies no real update")
 endif()
 
 # Every test program runs under wine, in the session of the wine_session fixture.

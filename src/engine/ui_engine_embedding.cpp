@@ -117,7 +117,9 @@ PluginRegistrarHandle UiEngineGetPluginRegistrar(UiEngineRef engine, const char*
 
 int UiGetMonitorDpi(UiNativeMonitor monitor) {
   const QScreen* screen = static_cast<const QScreen*>(monitor);
-  if (!screen && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) screen = QGuiApplication::primaryScreen();
+  if (!screen && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    screen = QGuiApplication::primaryScreen();
+  }
   return zovra::ui::monitorDpi(screen);
 }
 

@@ -57,7 +57,9 @@ ChildProcess::ChildProcess(const std::wstring& program, const std::wstring& comm
   const BOOL started =
       CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &_process);
   for (const auto& [name, value] : environment) SetEnvironmentVariableW(name.c_str(), nullptr);
-  if (!started) throw std::runtime_error("cannot start " + narrow(program) + ": error " + std::to_string(GetLastError()));
+  if (!started) {
+    throw std::runtime_error("cannot start " + narrow(program) + ": error " + std::to_string(GetLastError()));
+  }
 }
 
 ChildProcess::~ChildProcess() {

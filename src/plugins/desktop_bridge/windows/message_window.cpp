@@ -24,7 +24,8 @@ void registerClassOnce() {
 
 MessageWindow::MessageWindow(Handler handler) : _handler(std::move(handler)) {
   registerClassOnce();
-  _window = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
+  _window =
+      CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!_window) {
     throw DesktopBridgeError("Cannot receive hot keys or own the clipboard: no message window (error " +
                              std::to_string(GetLastError()) + ").");
