@@ -291,9 +291,11 @@ inline std::vector<HostileVisit> hostileVisits() {
          hostile.expectRefused("GET " + hostile.takenTarget + " HTTP/1.1\nHost: " + hostile.host() + "\r\n\r\n",
                                "400 Bad Request");
        }},
-      {"three hundred silent connections",
+      // Well past the listener's cap, yet few enough not to crowd the ephemeral ports that
+      // other tests' peers are started on.
+      {"eighty silent connections",
        [](Hostile& hostile) {
-         for (int batch = 0; batch < 15; ++batch) {
+         for (int batch = 0; batch < 4; ++batch) {
            for (int i = 0; i < 20; ++i) hostile.connect();
            QTest::qWait(10);
          }
