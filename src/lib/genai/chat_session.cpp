@@ -25,6 +25,23 @@ QCoro::Task<GenerateContentResponse> ChatSession::sendMessage(Content message) {
   co_return response;
 }
 
+std::size_t ChatSession::requestSize(const Content& message) const {
+  std::vector<const Content*> contents;
+  contents.reserve(_history.size() + 1);
+  for (const auto& turn : _history) contents.push_back(&turn);
+  const Content sent = pairedWithCalls(message);
+  contents.push_back(&sent);
+  return _model.requestSize(contents);
+}
+
+void ChatSession::truncateHistory(std::size_t length) {
+  if (length < _history.size()) _history.erase(_history.begin() + static_cast<std::ptrdiff_t>(length), _history.end());
+}
+
+void ChatSession::replaceTurn(std::size_t index, Content content) {
+  _history.at(index) = std::move(content);
+}
+
 std::string ChatSession::toString() const {
   return "ChatSession(model: " + _model.modelName() + ", " + std::to_string(_history.size()) + " messages)";
 }
