@@ -207,9 +207,10 @@ QCoro::Task<void> FirebaseAIRepository::startRecording() {
   try {
     co_await startRecorder(true);
   } catch (...) {
+    const std::string error = errorText();
     setRecording(false);
     showMessage("Error: Failed to start recording.");
-    printLine("Failed to start recording: " + errorText());
+    printLine("Failed to start recording: " + error);
   }
 }
 
@@ -259,13 +260,15 @@ QCoro::Task<std::shared_ptr<genai::ChatSession>> FirebaseAIRepository::getChat(s
   for (;;) {
     if (const auto found = _chatSessions.find(patientId); found != _chatSessions.end()) {
       printLine("Reusing existing chat session for patient ID: " + patientId);
-      co_return found->second;
+      // A copy: QCoro moves what co_return names, and the map keeps the session.
+      std::shared_ptr<genai::ChatSession> chat = found->second;
+      co_return chat;
     }
     const auto opening = _chatOpenings.find(patientId);
     if (opening == _chatOpenings.end()) break;
     // Another need is opening this chat: a second one would split the patient's conversation.
-    const auto opened = opening->second;
-    co_await opened->wait();
+    auto opened = opening->second->wait();
+    co_await opened;
   }
   printLine("Starting new chat session for patient ID: " + patientId);
   const auto opened = async::Completion::create();
@@ -358,7 +361,8 @@ QCoro::Task<void> FirebaseAIRepository::patientListLoaded() {
   const auto subscription = storage()->allPatients().subscribe([loaded](const auto&) { loaded->complete(); },
                                                                [loaded](std::exception_ptr) { loaded->complete(); });
   const auto timeLimit = async::scheduler().callAfter(kPatientListWait, [loaded] { loaded->complete(); });
-  co_await loaded->wait();
+  auto waiting = loaded->wait();
+  co_await waiting;
 }
 
 bool FirebaseAIRepository::isRecording() const { return _ref.read(aiIsRecordingProvider); }
@@ -371,17 +375,31 @@ std::optional<std::string> FirebaseAIRepository::selectedPatientId() const {
   return _ref.read(aISelectedPatientIdProvider);
 }
 
-void FirebaseAIRepository::setPending(bool pending) const { _ref.notifier(aiIsPendingProvider)->set(pending); }
+// The flags are set where the session moves on; failing to set one must not stop the move.
+template <typename Change>
+void FirebaseAIRepository::setFlag(Change change) const {
+  try {
+    change();
+  } catch (...) {
+    printLine("A session flag could not be set: " + errorText());
+  }
+}
+
+void FirebaseAIRepository::setPending(bool pending) const {
+  setFlag([&] { _ref.notifier(aiIsPendingProvider)->set(pending); });
+}
 
 void FirebaseAIRepository::setRecording(bool recording) const {
-  _ref.notifier(aiIsRecordingProvider)->set(recording);
+  setFlag([&] { _ref.notifier(aiIsRecordingProvider)->set(recording); });
 }
 
 void FirebaseAIRepository::setPatientId(const std::string& id) const {
-  _ref.notifier(aISelectedPatientIdProvider)->setPatientId(id);
+  setFlag([&] { _ref.notifier(aISelectedPatientIdProvider)->setPatientId(id); });
 }
 
-void FirebaseAIRepository::clearPatientId() const { _ref.notifier(aISelectedPatientIdProvider)->clearPatientId(); }
+void FirebaseAIRepository::clearPatientId() const {
+  setFlag([&] { _ref.notifier(aISelectedPatientIdProvider)->clearPatientId(); });
+}
 
 void FirebaseAIRepository::showMessage(const std::string& message) const {
   try {

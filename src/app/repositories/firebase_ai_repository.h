@@ -127,6 +127,8 @@ class FirebaseAIRepository final : public AIRepository, public std::enable_share
   // Reaching the rest of the application.
   std::shared_ptr<FirebaseStorageRepository> storage() const;
   std::optional<std::string> selectedPatientId() const;
+  template <typename Change>
+  void setFlag(Change change) const;
   void setPending(bool pending) const;
   void setRecording(bool recording) const;
   void setPatientId(const std::string& id) const;

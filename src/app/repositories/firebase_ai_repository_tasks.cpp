@@ -104,10 +104,13 @@ QCoro::Task<void> FirebaseAIRepository::runWhenDue(std::shared_ptr<FirebaseAIRep
                                                    std::shared_ptr<async::Completion> previous, std::string taskId,
                                                    std::shared_ptr<async::Completion> completer,
                                                    std::shared_ptr<async::Completion> done, bool process) {
-  co_await previous->wait();
+  // Awaiters bound to names: g++ 12 may destroy a temporary awaiter twice.
+  auto turn = previous->wait();
+  co_await turn;
   if (process) co_await self->_processTask(taskId);
   // A failed task holds its patient's later tasks until a retry completes it or it is cancelled.
-  co_await completer->wait();
+  auto ended = completer->wait();
+  co_await ended;
   done->complete();
 }
 
@@ -117,8 +120,8 @@ QCoro::Task<void> FirebaseAIRepository::_processTask(std::string taskId) {
   if (found == _pendingTaskData.end()) co_return;
   found->second.status = TaskStatus::processing;
   const PendingTaskData data = found->second;
-  _ref.notifier(aiTasksProvider)->updateTaskStatus(taskId, TaskStatus::processing);
   try {
+    _ref.notifier(aiTasksProvider)->updateTaskStatus(taskId, TaskStatus::processing);
     printLine("Starting processing for task: " + taskId);
     const auto chat = co_await getChat(data.patientId);
     if (!chat) {
@@ -129,7 +132,11 @@ QCoro::Task<void> FirebaseAIRepository::_processTask(std::string taskId) {
   } catch (...) {
     const std::string error = errorText();
     printLine("Error processing AI task: " + error);
-    failTask(taskId, error);
+    try {
+      failTask(taskId, error);
+    } catch (...) {
+      printLine("Task " + taskId + " could not be marked as failed: " + errorText());
+    }
   }
 }
 
@@ -209,7 +216,8 @@ QCoro::Task<genai::Content> FirebaseAIRepository::taskMessage(const std::string&
               " bytes; the recording goes as MP3.");
     const QByteArray wav = *data.audioBytes;
     // Seconds of work for a long consultation: off the loop, so the hot keys stay live.
-    QByteArray mp3 = co_await async::runOnWorker([wav] { return Mp3Encoder::encode(wav); });
+    auto encoding = async::runOnWorker([wav] { return Mp3Encoder::encode(wav); });
+    QByteArray mp3 = co_await encoding;
     message = buildTaskMessage(mp3, "audio/mp3", data.screenshots);
     size = ai::makeRoomFor(chat, message, _requestSizeLimit);
   }
