@@ -9,6 +9,7 @@
 #include "app/providers/ai_tasks.h"
 #include "app/providers/user_info_provider.h"
 #include "app/repositories/ai/session_texts.h"
+#include "app/repositories/ai/task_message.h"
 #include "app/repositories/ai/update_patient_call.h"
 #include "app/repositories/firebase_ai_repository.h"
 #include "app/repositories/firebase_storage_repository.h"
@@ -25,19 +26,6 @@ using console::printLine;
 namespace {
 
 std::string errorText() { return async::errorText(std::current_exception()); }
-
-genai::Content buildTaskMessage(const std::optional<QByteArray>& audio, const std::string& audioType,
-                                const std::vector<QByteArray>& screenshots) {
-  std::vector<genai::Part> parts;
-  if (audio && !audio->isEmpty()) {
-    parts.push_back(genai::Part::inlineData(audioType, *audio));
-  } else {
-    parts.push_back(genai::Part::text("Error: No audio was generated from the recording."));
-  }
-  for (const auto& screenshot : screenshots) parts.push_back(genai::Part::inlineData("image/jpeg", screenshot));
-  parts.push_back(genai::Part::text(ai::updateInstruction(LocalDateTime::now())));
-  return genai::Content::user(parts);
-}
 
 // A model turn whose calls nobody will answer makes the service refuse every later send of
 // the chat: such a turn is taken back.
@@ -209,16 +197,21 @@ QCoro::Task<void> FirebaseAIRepository::exchange(std::string taskId, PendingTask
 QCoro::Task<genai::Content> FirebaseAIRepository::taskMessage(const std::string& taskId, const PendingTaskData& data,
                                                               genai::ChatSession& chat) {
   auto self = shared_from_this();
-  genai::Content message = buildTaskMessage(data.audioBytes, "audio/wav", data.screenshots);
-  std::size_t size = ai::makeRoomFor(chat, message, _requestSizeLimit);
-  if (size > _requestSizeLimit && data.audioBytes && !data.audioBytes->isEmpty()) {
+  const bool hasAudio = data.audioBytes && !data.audioBytes->isEmpty();
+  // A recording whose base64 text alone passes the limit is not even put into a WAV message.
+  const auto wavText = hasAudio ? static_cast<std::size_t>((data.audioBytes->size() + 2) / 3 * 4) : 0;
+  const bool tooLong = wavText > _requestSizeLimit;
+  genai::Content message =
+      ai::taskMessage(tooLong ? std::nullopt : data.audioBytes, "audio/wav", data.screenshots, LocalDateTime::now());
+  std::size_t size = tooLong ? wavText : ai::makeRoomFor(chat, message, _requestSizeLimit);
+  if (size > _requestSizeLimit && hasAudio) {
     printLine("Task " + taskId + ": the request would be " + std::to_string(size) +
-              " bytes; the recording goes as MP3.");
+              " bytes or more; the recording goes as MP3.");
     const QByteArray wav = *data.audioBytes;
     // Seconds of work for a long consultation: off the loop, so the hot keys stay live.
     auto encoding = async::runOnWorker([wav] { return Mp3Encoder::encode(wav); });
     QByteArray mp3 = co_await encoding;
-    message = buildTaskMessage(mp3, "audio/mp3", data.screenshots);
+    message = ai::taskMessage(mp3, "audio/mp3", data.screenshots, LocalDateTime::now());
     size = ai::makeRoomFor(chat, message, _requestSizeLimit);
   }
   if (size > _requestSizeLimit) {
