@@ -45,20 +45,13 @@ std::vector<QByteArray> screenshots() {
   return pictures;
 }
 
-// Peak resident memory since the last reset, in bytes; resetting needs /proc/self/clear_refs.
-long long peakResidentBytes() {
+// A memory figure of this process from /proc/self/status ("VmHWM" the peak since the last
+// reset, "VmRSS" the current), in bytes.
+long long memoryBytes(const std::string& key) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
-  }
-  return 0;
-}
-long long residentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+    if (line.rfind(key + ":", 0) == 0) return std::stoll(line.substr(key.size() + 1)) * 1024;
   }
   return 0;
 }
@@ -81,14 +74,14 @@ void BM_ThirtyMinuteTaskRequest(benchmark::State& state) {
   std::size_t requestBytes = 0;
   for (auto _ : state) {
     auto chat = patientChat();
-    const long long before = residentBytes();
+    const long long before = memoryBytes("VmRSS");
     resetPeak();
     const QByteArray mp3 = Mp3Encoder::encode(wav);
     const genai::Content message = ai::taskMessage(mp3, "audio/mp3", pictures, LocalDateTime::now());
     requestBytes = ai::makeRoomFor(*chat, message, ai::kDefaultRequestSizeLimit);
     std::string body = message.toJson().dump();
     benchmark::DoNotOptimize(body);
-    peak = std::max(peak, peakResidentBytes() - before);
+    peak = std::max(peak, memoryBytes("VmHWM") - before);
   }
   state.counters["wav_MB"] = wav.size() / 1e6;
   state.counters["request_MB"] = static_cast<double>(requestBytes) / 1e6;
@@ -103,11 +96,11 @@ void BM_ThirtyMinuteWavMessage(benchmark::State& state) {
   long long peak = 0;
   for (auto _ : state) {
     auto chat = patientChat();
-    const long long before = residentBytes();
+    const long long before = memoryBytes("VmRSS");
     resetPeak();
     const genai::Content message = ai::taskMessage(wav, "audio/wav", pictures, LocalDateTime::now());
     benchmark::DoNotOptimize(chat->requestSize(message));
-    peak = std::max(peak, peakResidentBytes() - before);
+    peak = std::max(peak, memoryBytes("VmHWM") - before);
   }
   state.counters["peak_extra_MB"] = static_cast<double>(peak) / 1e6;
 }

@@ -88,21 +88,12 @@ QCoro::Task<void> FirebaseAIRepository::initialPress() {
   auto self = shared_from_this();
   const auto session = beginSession();
   try {
-    co_await stopRecording();
-    if (ended(session)) co_return;
-    setPending(true);
-    navigate("/startAi");
+    if (!co_await enterSession(session, "/startAi")) co_return;
     async::startDetached(startRecording());
     co_await async::scheduler().delay(kFirstPictureDelay);
     if (ended(session)) co_return;
-    const auto screenshot = co_await takeScreenshot();
-    if (ended(session)) co_return;  // a picture taken for a session that has ended belongs to none
-    if (!screenshot) {
-      showMessage("Failed to capture screenshot.");
-      endSession();
-      co_return;
-    }
-    _sessionScreenshots.push_back(*screenshot);
+    const auto screenshot = co_await keepFirstPicture(session);
+    if (!screenshot) co_return;
     try {
       co_await identify(*screenshot, session);
     } catch (...) {
@@ -128,26 +119,38 @@ QCoro::Task<void> FirebaseAIRepository::startSelectedPatient(std::string patient
   auto self = shared_from_this();
   const auto session = beginSession();
   try {
-    co_await stopRecording();
-    if (ended(session)) co_return;
-    setPending(true);
-    navigate("/" + patientId);
+    if (!co_await enterSession(session, "/" + patientId)) co_return;
     setPatientId(patientId);
     async::startDetached(startRecording());
-    const auto screenshot = co_await takeScreenshot();
-    if (ended(session)) co_return;
-    if (!screenshot) {
-      showMessage("Failed to capture screenshot.");
-      endSession();
-      co_return;
-    }
-    _sessionScreenshots.push_back(*screenshot);
+    if (!co_await keepFirstPicture(session)) co_return;
     co_await openSessionChat(patientId, session);
     releaseStart(session);
   } catch (...) {
     printLine("The AI session could not start: " + errorText());
     if (!ended(session)) endSession();
   }
+}
+
+QCoro::Task<bool> FirebaseAIRepository::enterSession(std::uint64_t session, std::string location) {
+  auto self = shared_from_this();
+  co_await stopRecording();  // the audio of a recording still running is dropped
+  if (ended(session)) co_return false;
+  setPending(true);
+  navigate(location);
+  co_return true;
+}
+
+QCoro::Task<std::optional<QByteArray>> FirebaseAIRepository::keepFirstPicture(std::uint64_t session) {
+  auto self = shared_from_this();
+  std::optional<QByteArray> screenshot = co_await takeScreenshot();
+  if (ended(session)) co_return std::nullopt;  // a picture taken for a session that has ended belongs to none
+  if (!screenshot) {
+    showMessage("Failed to capture screenshot.");
+    endSession();
+    co_return std::nullopt;
+  }
+  _sessionScreenshots.push_back(*screenshot);
+  co_return screenshot;
 }
 
 QCoro::Task<void> FirebaseAIRepository::openSessionChat(std::string patientId, std::uint64_t session) {

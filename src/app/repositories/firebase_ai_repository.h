@@ -100,6 +100,10 @@ class FirebaseAIRepository final : public AIRepository, public std::enable_share
   bool ended(std::uint64_t session) const { return session != _session; }
   void endSession();
   void releaseStart(std::uint64_t session);
+  // The earlier recording dropped, the session pending on `location`; false when it ended meanwhile.
+  QCoro::Task<bool> enterSession(std::uint64_t session, std::string location);
+  // The session's first picture, kept; none when the session ended, or ends for want of a picture.
+  QCoro::Task<std::optional<QByteArray>> keepFirstPicture(std::uint64_t session);
   QCoro::Task<void> openSessionChat(std::string patientId, std::uint64_t session);
   QCoro::Task<void> startRecorder(bool retry);
   QCoro::Task<std::optional<QByteArray>> takeScreenshot();

@@ -115,7 +115,10 @@ class AiScribeTest : public EmulatedBackendTest {
   virtual std::size_t requestSizeLimit() const { return ai::kDefaultRequestSizeLimit; }
 
   void SetUp() override {
-    consoleSink = console::addSink([this](std::string_view line) { console.emplace_back(line); });
+    consoleSink = console::addSink([this](std::string_view line) {
+      console.emplace_back(line);
+      if (onLine) onLine(line);
+    });
     async::setUnhandledErrorHandler([this](std::exception_ptr error) { unhandled.push_back(async::errorText(error)); });
     EmulatedBackendTest::SetUp();
     router->start();
@@ -204,6 +207,8 @@ class AiScribeTest : public EmulatedBackendTest {
   async::Subscription userRecord;
   console::SinkRegistration consoleSink;
   std::vector<std::string> console;
+  // Acts at the moment a line is printed, inside the operation that prints it.
+  std::function<void(std::string_view)> onLine;
   std::vector<std::string> unhandled;
 };
 

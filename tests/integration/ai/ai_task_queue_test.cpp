@@ -102,6 +102,31 @@ TEST_F(AiTaskQueueTest, CancellingReleasesThePatientAndNeverLeavesACallUnanswere
   EXPECT_FALSE(printed("Starting processing for task: " + dropped));
 }
 
+TEST_F(AiTaskQueueTest, ACancelBetweenCallsKeepsWhatIsWrittenAndTakesTheRestBack) {
+  const std::string p = addPatient({{"firstName", "PAT"}, {"lastName", "ONE"}});
+  fake.replyParts(Json::array({callPart("updatePatient", {{"id", p}, {"history", "Written."}}),
+                               callPart("updatePatient", {{"id", p}, {"assessmentAndPlan", "Not written."}})}));
+  std::string taskId;
+  onLine = [&](std::string_view line) {
+    if (line.find("Updating patient " + p + " with data: {history") != std::string_view::npos) {
+      taskList()->cancelTask(taskId, *repo);
+    }
+  };
+  startOn(p);
+  taskId = stopIntoTask();
+  ASSERT_TRUE(drive([&] { return printed("Task " + taskId + " cancelled during tool processing."); }));
+  onLine = nullptr;
+  const ValueMap stored = read("patients/" + p);
+  EXPECT_EQ(stored.at("history"), Value("Written."));
+  EXPECT_TRUE(!stored.contains("assessmentAndPlan") || stored.at("assessmentAndPlan") != Value("Not written."));
+  EXPECT_FALSE(task(taskId));
+
+  fake.replyParts(Json::array({textPart("Next.")}));
+  const std::string next = recordTaskOf(p);
+  ASSERT_TRUE(drive([&] { return statusOf(next) == TaskStatus::completed; }));
+  EXPECT_EQ(fake.requests().size(), 2u);
+}
+
 TEST_F(AiTaskQueueTest, EveryCallIsAnsweredAndOnlyWhatFitsIsWritten) {
   const std::string p = addPatient({{"firstName", "PAT"}, {"lastName", "ONE"}, {"mrn", "H1"}});
   const std::string other = addPatient({{"firstName", "OTTO"}, {"lastName", "THREE"}});
@@ -188,6 +213,26 @@ TEST_F(AiTaskQueueTest, ARecordThatCannotBeReadKeepsTheRecordingForARetry) {
   taskList()->retryTask(taskId, *repo);
   ASSERT_TRUE(drive([&] { return statusOf(taskId) == TaskStatus::completed; }));
   EXPECT_EQ(fake.lastTurnMimeTypes(1), (std::vector<std::string>{"audio/wav", "image/jpeg"}));
+}
+
+TEST_F(AiTaskQueueTest, DebugModeKeepsARecordOfEachAnsweredTask) {
+  const std::string p = addPatient({{"firstName", "PAT"}, {"lastName", "ONE"}});
+  fake.replyParts(Json::array({textPart("Quiet.")}));
+  const std::string quiet = recordTaskOf(p);
+  ASSERT_TRUE(drive([&] { return statusOf(quiet) == TaskStatus::completed; }));
+
+  write("users/" + uid, {{"email", "ann@example.com"}, {"firstName", "Ann"}, {"lastName", "Doc"},
+                         {"isApproved", true}, {"isDeveloper", false}, {"debugMode", true},
+                         {"modelName", "gemini-test"}});
+  root->invalidate(userInfoProvider);
+  ASSERT_TRUE(drive([&] {
+    const auto user = root->read(userInfoProvider);
+    return !user.isLoading() && user.value() && user.value()->debugMode();
+  }));
+  fake.replyParts(Json::array({textPart("Logged.")}));
+  const std::string logged = recordTaskOf(p);
+  ASSERT_TRUE(drive([&] { return statusOf(logged) == TaskStatus::completed && exists("debug_logs/" + logged); }));
+  EXPECT_FALSE(exists("debug_logs/" + quiet));
 }
 
 class AiRequestSizeTest : public AiTaskQueueTest {
