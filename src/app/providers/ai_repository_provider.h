@@ -8,7 +8,7 @@
 
 namespace zovra::app {
 
-// The largest request, in bytes, that the AI scribe sends to the model.
+// The largest request, in bytes, that the AI scribe sends to the model: the configuration's.
 extern const state::Provider<std::size_t> aiRequestSizeLimitProvider;
 
 // The AI scribe of the run (a FirebaseAIRepository), made on first read and kept. Building it

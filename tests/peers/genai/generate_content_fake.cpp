@@ -76,6 +76,10 @@ bool GenerateContentFake::handleRequest(const QHttpServerRequest& request, QTcpS
   const QByteArray body = request.body();
   recorded.body = Json::parse(body.begin(), body.end(), nullptr, false);
   _requests.push_back(recorded);
+  if (_stalls > 0) {
+    --_stalls;
+    return true;
+  }
 
   Scripted answer = answerFor(recorded);
   if (const auto problems = check(recorded, static_cast<std::size_t>(body.size())); !problems.empty()) {

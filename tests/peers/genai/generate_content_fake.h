@@ -41,14 +41,17 @@ class GenerateContentFake : public QAbstractHttpServer {
   void replyWith(std::function<Json(const Request&)> makeReply);
   // Holds every reply back this long, so that overlapping requests would be seen.
   void setReplyDelay(int milliseconds) { _delayMs = milliseconds; }
+  // Records the next request and never answers it, as a stalled service.
+  void stallNextReply() { ++_stalls; }
   // Refuses larger request bodies as the service does; 0 accepts any size.
   void setRequestSizeLimit(std::size_t bytes) { _sizeLimit = bytes; }
 
   // What the service would have refused in the requests so far, one line each: parts that are
   // not exactly one of text, inline data (audio/wav, audio/mp3, image/jpeg, valid base64), call
-  // or response (the model's own parts may be of kinds unknown here); a model turn whose calls are not answered one by one (same names, same ids,
-  // in order) by the next turn; a response without its call; a model turn that this fake
-  // never gave, or model turns out of the order it gave them. Such requests get 400.
+  // or response (the model's own parts may be of kinds unknown here); a model turn whose calls
+  // are not answered one by one (same names, same ids, in order) by the next turn; a response
+  // without its call; a model turn that this fake never gave, or model turns out of the order
+  // it gave them. Such requests get 400.
   const std::vector<std::string>& problems() const { return _problems; }
   // The MIME types of the inline data of the last user turn of request `index`.
   std::vector<std::string> lastTurnMimeTypes(std::size_t index) const;
@@ -77,6 +80,7 @@ class GenerateContentFake : public QAbstractHttpServer {
   std::size_t _sizeLimit = 0;
   std::vector<Request> _requests;
   int _delayMs = 0;
+  int _stalls = 0;
   int _inFlight = 0;
   int _mostInFlight = 0;
 };
