@@ -6,6 +6,7 @@
 
 #include "app/providers/ai_repository_provider.h"
 #include "app/providers/ai_tasks.h"
+#include "app/providers/app_config_provider.h"
 #include "app/providers/recent_tasks.h"
 #include "async/loop.h"
 #include "async/manual_scheduler.h"
@@ -30,7 +31,7 @@ class AiTasksTest : public ::testing::Test {
  protected:
   std::shared_ptr<async::ManualScheduler> clock = std::make_shared<async::ManualScheduler>();
   async::ScopedScheduler scoped{clock};
-  std::shared_ptr<state::Container> root = state::Container::create();
+  std::shared_ptr<state::Container> root = state::Container::create({appConfigProvider.overrideWithValue(AppConfig{})});
   std::shared_ptr<AiTasks> tasks = root->notifier(aiTasksProvider);
 
   std::string listed() { return idsOf(root->read(aiTasksProvider)); }
@@ -113,6 +114,19 @@ TEST(RecentTasksStartTest, TasksListedBeforeTheRecentListExistAreNotCopied) {
   root->notifier(aiTasksProvider)->addTask(task("later"));
   async::runPendingWork();
   EXPECT_EQ(idsOf(root->read(recentTasksProvider)), "later ");
+}
+
+}  // namespace
+}  // namespace zovra::app
+
+namespace zovra::app {
+namespace {
+
+TEST(AiRequestSizeLimitTest, ComesFromTheConfiguration) {
+  AppConfig config;
+  config.modelService.requestSizeLimit = 1'234'567;
+  auto root = state::Container::create({appConfigProvider.overrideWithValue(config)});
+  EXPECT_EQ(root->read(aiRequestSizeLimitProvider), 1'234'567u);
 }
 
 }  // namespace
