@@ -1,5 +1,7 @@
 #include "genai/chat_session.h"
 
+#include <optional>
+
 #include "genai/generative_ai_error.h"
 
 namespace zovra::genai {
@@ -29,8 +31,10 @@ std::size_t ChatSession::requestSize(const Content& message) const {
   std::vector<const Content*> contents;
   contents.reserve(_history.size() + 1);
   for (const auto& turn : _history) contents.push_back(&turn);
-  const Content sent = pairedWithCalls(message);
-  contents.push_back(&sent);
+  // Pairing only adds ids to responses; it needs a copy only when there are calls to answer.
+  std::optional<Content> paired;
+  if (!_history.empty() && _history.back().role() == "model") paired = pairedWithCalls(message);
+  contents.push_back(paired ? &*paired : &message);
   return _model.requestSize(contents);
 }
 

@@ -1,5 +1,7 @@
 #include "app/repositories/ai/task_message.h"
 
+#include <utility>
+
 #include "app/repositories/ai/session_texts.h"
 
 namespace zovra::app::ai {
@@ -15,7 +17,7 @@ genai::Content taskMessage(const std::optional<QByteArray>& audio, const std::st
   }
   for (const auto& screenshot : screenshots) parts.push_back(genai::Part::inlineData("image/jpeg", screenshot));
   parts.push_back(genai::Part::text(updateInstruction(now)));
-  return genai::Content::user(parts);
+  return genai::Content::user(std::move(parts));
 }
 
 }  // namespace zovra::app::ai
