@@ -62,7 +62,7 @@ class EmulatedBackendTest : public ::testing::Test {
     ASSERT_TRUE(engine);
     std::vector<state::Override> overrides{uiEngineProvider.overrideWithValue(engine.get()),
                                            authRepositoryProvider.overrideWithValue(makeAuthRepository())};
-    for (auto& more : moreOverrides()) overrides.push_back(std::move(more));
+    for (auto& extra : moreOverrides()) overrides.push_back(std::move(extra));
     root = state::Container::create(std::move(overrides));
     // The root view holds the message area's handle for as long as it exists.
     rootView = root->listen(messageAreaKeyProvider, [](const auto&, const auto&) {});
@@ -71,7 +71,7 @@ class EmulatedBackendTest : public ::testing::Test {
     uid = signIn("ann-doc", "ann@example.com");
   }
 
-  // What a suite's root container replaces besides the engine and the authentication.
+  // Further providers a suite replaces in the root container.
   virtual std::vector<state::Override> moreOverrides() { return {}; }
 
   // The application's authentication in these tests.
