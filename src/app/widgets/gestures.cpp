@@ -102,12 +102,13 @@ bool LongPress::eventFilter(QObject*, QEvent* event) {
   return false;
 }
 
-DelayedTooltip* DelayedTooltip::attach(QWidget& widget, QString text, std::chrono::milliseconds delay) {
-  return new DelayedTooltip(widget, std::move(text), delay);
+DelayedTooltip* DelayedTooltip::attach(QWidget& widget, QString text, std::chrono::milliseconds delay,
+                                       Placement placement) {
+  return new DelayedTooltip(widget, std::move(text), delay, placement);
 }
 
-DelayedTooltip::DelayedTooltip(QWidget& widget, QString text, std::chrono::milliseconds delay)
-    : QObject(&widget), _widget(widget), _text(std::move(text)), _delay(delay) {
+DelayedTooltip::DelayedTooltip(QWidget& widget, QString text, std::chrono::milliseconds delay, Placement placement)
+    : QObject(&widget), _widget(widget), _text(std::move(text)), _delay(delay), _placement(placement) {
   widget.setAttribute(Qt::WA_Hover);
   widget.installEventFilter(this);
 }
@@ -117,12 +118,21 @@ void DelayedTooltip::hideTip() {
   if (QToolTip::isVisible() && QToolTip::text() == _text) QToolTip::hideText();
 }
 
+void DelayedTooltip::showTip() {
+  if (_placement == Placement::atPointer) {
+    QToolTip::showText(QCursor::pos(), _text, &_widget);
+    return;
+  }
+  // The tip is placed below and right of the point it is given; this puts it just above the widget.
+  const QFontMetrics metrics(QToolTip::font());
+  const int tipHeight = metrics.height() + 10;
+  QToolTip::showText(_widget.mapToGlobal(QPoint(-2, -tipHeight - 20)), _text, &_widget);
+}
+
 bool DelayedTooltip::eventFilter(QObject*, QEvent* event) {
   switch (event->type()) {
     case QEvent::Enter:
-      _wait = async::scheduler().callAfter(_delay, [this] {
-        QToolTip::showText(QCursor::pos(), _text, &_widget);
-      });
+      _wait = async::scheduler().callAfter(_delay, [this] { showTip(); });
       break;
     case QEvent::Leave:
     case QEvent::MouseButtonPress:

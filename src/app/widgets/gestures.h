@@ -71,10 +71,14 @@ class LongPress final : public QObject {
 };
 
 // A tooltip that appears only after the pointer has rested on the widget for `delay` (timed
-// on the application's scheduler) and goes when the pointer leaves or presses.
+// on the application's scheduler) and goes when the pointer leaves or presses. It shows at the
+// pointer, or just above the widget.
 class DelayedTooltip final : public QObject {
  public:
-  static DelayedTooltip* attach(QWidget& widget, QString text, std::chrono::milliseconds delay);
+  enum class Placement { atPointer, above };
+
+  static DelayedTooltip* attach(QWidget& widget, QString text, std::chrono::milliseconds delay,
+                                Placement placement = Placement::atPointer);
 
   const QString& text() const { return _text; }
 
@@ -82,12 +86,14 @@ class DelayedTooltip final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  DelayedTooltip(QWidget& widget, QString text, std::chrono::milliseconds delay);
+  DelayedTooltip(QWidget& widget, QString text, std::chrono::milliseconds delay, Placement placement);
   void hideTip();
+  void showTip();
 
   QWidget& _widget;
   QString _text;
   std::chrono::milliseconds _delay;
+  Placement _placement;
   async::Timer _wait;
 };
 

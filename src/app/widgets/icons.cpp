@@ -44,6 +44,16 @@ char16_t codepoint(Icon icon) {
     case Icon::dropDown: return 0xe5c5;
     case Icon::close: return 0xe5cd;
     case Icon::check: return 0xe5ca;
+    case Icon::clock: return 0xe8b5;        // schedule
+    case Icon::error: return 0xe000;
+    case Icon::history: return 0xe889;
+    case Icon::starOutline: return 0xe83a;  // star_border
+    case Icon::microphone: return 0xe029;   // mic
+    case Icon::brokenImage: return 0xe3ad;
+    case Icon::expandMore: return 0xe5cf;
+    case Icon::expandLess: return 0xe5ce;
+    case Icon::checkBox: return 0xe834;
+    case Icon::checkBoxBlank: return 0xe835;  // check_box_outline_blank
   }
   return 0xe5cd;
 }

@@ -36,6 +36,16 @@ enum class Icon {
   dropDown,
   close,
   check,
+  clock,          // a task waiting for its turn
+  error,
+  history,        // the task list when nothing is under way
+  starOutline,    // the strip's session button with no session
+  microphone,
+  brokenImage,    // a picture that cannot be shown
+  expandMore,
+  expandLess,
+  checkBox,
+  checkBoxBlank,
 };
 
 // The glyph of `icon` in the icon font.

@@ -40,6 +40,7 @@ class ElidedLabel final : public QWidget {
   void setAlignment(Qt::Alignment alignment);
   // The text as drawn at the current width.
   QString shownText() const;
+  QColor color() const { return Theme::current().*_color; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;

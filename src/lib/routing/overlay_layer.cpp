@@ -43,7 +43,9 @@ void Overlay::place() {
   size = size.boundedTo(room.size());
   QPoint topLeft;
   if (_options.placement == OverlayOptions::Placement::centred) {
-    topLeft = room.center() - QPoint(size.width() / 2, size.height() / 2);
+    // From the room's corner: QRect::center() rounds down, which put an even-sized overlay one
+    // pixel up and left of the middle and across its margin.
+    topLeft = room.topLeft() + QPoint((room.width() - size.width()) / 2, (room.height() - size.height()) / 2);
   } else {
     topLeft.setX(std::clamp(_options.position.x(), room.left(), std::max(room.left(), room.right() + 1 - size.width())));
     topLeft.setY(std::clamp(_options.position.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
