@@ -204,16 +204,17 @@ X11Probe::Window X11Probe::createWindow(QRect geometry, QColor color) {
   return window;
 }
 
-X11Probe::Window X11Probe::createBottomPanel(int height) {
+X11Probe::Window X11Probe::createPanel(bool top, int height) {
   Screen* screen = DefaultScreenOfDisplay(_display);
-  const QRect area(0, HeightOfScreen(screen) - height, WidthOfScreen(screen), height);
+  const QRect area(0, top ? 0 : HeightOfScreen(screen) - height, WidthOfScreen(screen), height);
   const ::Window panel = XCreateSimpleWindow(_display, DefaultRootWindow(_display), area.x(), area.y(),
                                              static_cast<unsigned>(area.width()), static_cast<unsigned>(height), 0, 0, 0);
   const unsigned long dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
   XChangeProperty(_display, panel, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&dock), 1);
   // left, right, top, bottom, then the start and end of each edge's span.
-  const long strut[12] = {0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, WidthOfScreen(screen) - 1};
+  const long last = WidthOfScreen(screen) - 1;
+  const long strut[12] = {0, 0, top ? height : 0, top ? 0 : height, 0, 0, 0, 0, 0, top ? last : 0, 0, top ? 0 : last};
   XChangeProperty(_display, panel, atom("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(strut), 12);
   XChangeProperty(_display, panel, atom("_NET_WM_STRUT"), XA_CARDINAL, 32, PropModeReplace,
@@ -238,13 +239,13 @@ void X11Probe::movePointer(QPoint rootPosition) {
   XSync(_display, False);
 }
 
-void X11Probe::pressButton() {
-  XTestFakeButtonEvent(_display, 1, True, CurrentTime);
+void X11Probe::pressButton(unsigned button) {
+  XTestFakeButtonEvent(_display, button, True, CurrentTime);
   XSync(_display, False);
 }
 
-void X11Probe::releaseButton() {
-  XTestFakeButtonEvent(_display, 1, False, CurrentTime);
+void X11Probe::releaseButton(unsigned button) {
+  XTestFakeButtonEvent(_display, button, False, CurrentTime);
   XSync(_display, False);
 }
 

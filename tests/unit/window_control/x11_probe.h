@@ -54,19 +54,22 @@ class X11Probe {
   void configure(Window window, QRect geometry);
   // A plain window of this client, filled with one colour.
   Window createWindow(QRect geometry, QColor color);
-  // A panel along the bottom edge that reserves `height` pixels of the screen.
-  Window createBottomPanel(int height);
+  // A panel along the bottom (or top) edge that reserves `height` pixels of the screen.
+  Window createBottomPanel(int height) { return createPanel(false, height); }
+  Window createTopPanel(int height) { return createPanel(true, height); }
   void destroyWindow(Window window);
   void focus(Window window);
 
   void movePointer(QPoint rootPosition);
-  void pressButton();
-  void releaseButton();
+  // The primary button unless another is named (3: the secondary one).
+  void pressButton(unsigned button = 1);
+  void releaseButton(unsigned button = 1);
   void sync();
 
  private:
   unsigned long atom(const char* name);
   std::vector<unsigned long> property(Window window, const char* name, unsigned long type);
+  Window createPanel(bool top, int height);
   void sendToRoot(Window window, const char* messageType, std::vector<long> data);
 
   struct _XDisplay* _display;
