@@ -44,6 +44,9 @@ char16_t codepoint(Icon icon) {
     case Icon::dropDown: return 0xe5c5;
     case Icon::close: return 0xe5cd;
     case Icon::check: return 0xe5ca;
+    case Icon::systemUpdate: return 0xe8d7;  // system_update_alt
+    case Icon::lock: return 0xe897;
+    case Icon::error: return 0xe001;  // error_outline
   }
   return 0xe5cd;
 }

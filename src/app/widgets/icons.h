@@ -36,6 +36,9 @@ enum class Icon {
   dropDown,
   close,
   check,
+  systemUpdate,
+  lock,
+  error,
 };
 
 // The glyph of `icon` in the icon font.
