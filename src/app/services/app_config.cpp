@@ -63,6 +63,8 @@ const std::vector<Entry>& entries() {
        TextField([](AppConfig& c) -> std::string& { return c.signIn.googleTokenEndpoint; })},
       {{"signIn", "webPortal", "address"}, "ZOVRA_WEB_PORTAL_ADDRESS",
        TextField([](AppConfig& c) -> std::string& { return c.signIn.webPortalAddress; })},
+      {{"signIn", "webPortal", "requireState"}, "ZOVRA_WEB_PORTAL_REQUIRE_STATE",
+       FlagField([](AppConfig& c) -> bool& { return c.signIn.webPortalRequireState; })},
       {{"modelService", "requestTimeLimitMinutes"}, "ZOVRA_MODEL_SERVICE_REQUEST_TIME_LIMIT_MINUTES",
        MinutesField([](AppConfig& c) -> std::chrono::milliseconds& { return c.modelService.requestTimeLimit; })},
   };

@@ -26,6 +26,9 @@ struct SignInSettings {
   std::string googleAuthorizationEndpoint = "https://accounts.google.com/o/oauth2/v2/auth";
   std::string googleTokenEndpoint = "https://oauth2.googleapis.com/token";
   std::string webPortalAddress;
+  // The portal's callback counts only with the state sent along to the portal: for a portal
+  // that echoes it.
+  bool webPortalRequireState = false;
 
   bool operator==(const SignInSettings&) const = default;
 };

@@ -65,6 +65,7 @@ TEST_F(AppConfigTest, TheEnvironmentOverridesSingleEntriesAndWholeSections) {
   environment.insert("ZOVRA_BACKEND_STORAGE_BUCKET", "zovra-prod.appspot.com");
   environment.insert("ZOVRA_GOOGLE_CLIENT_SECRET", "from-environment");
   environment.insert("ZOVRA_WEB_PORTAL_ADDRESS", "https://portal.example.com");
+  environment.insert("ZOVRA_WEB_PORTAL_REQUIRE_STATE", "true");
   environment.insert("ZOVRA_MODEL_SERVICE_REQUEST_TIME_LIMIT_MINUTES", "0.5");
 
   const AppConfig config = loadAppConfig(path, environment);
@@ -76,6 +77,7 @@ TEST_F(AppConfigTest, TheEnvironmentOverridesSingleEntriesAndWholeSections) {
   EXPECT_EQ(config.signIn.googleClientId, "from-file");
   EXPECT_EQ(config.signIn.googleClientSecret, "from-environment");
   EXPECT_EQ(config.signIn.webPortalAddress, "https://portal.example.com");
+  EXPECT_TRUE(config.signIn.webPortalRequireState);
   EXPECT_EQ(config.modelService.requestTimeLimit, 30s);
 
   // Setups that keep the backend or the sign-in in a file of their own.
@@ -86,6 +88,7 @@ TEST_F(AppConfigTest, TheEnvironmentOverridesSingleEntriesAndWholeSections) {
   EXPECT_EQ(split.backend.projectId, "other");
   EXPECT_EQ(split.backend.apiKey, "") << "the section file replaces the section";
   EXPECT_EQ(split.signIn.webPortalAddress, "https://p.example");
+  EXPECT_FALSE(split.signIn.webPortalRequireState);
   EXPECT_EQ(split.modelService.requestTimeLimit, 2min);
 
   QProcessEnvironment named;
