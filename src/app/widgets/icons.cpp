@@ -100,4 +100,19 @@ void IconView::paintEvent(QPaintEvent*) {
   drawGlyph(painter, rect(), _icon, _size, color());
 }
 
+IconBadge::IconBadge(Icon icon, int size, int iconSize, ThemeColor color, QWidget* parent)
+    : QWidget(parent), _icon(icon), _iconSize(iconSize), _color(color) {
+  setFixedSize(size, size);
+}
+
+void IconBadge::paintEvent(QPaintEvent*) {
+  const QColor color = Theme::current().*_color;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(withAlpha(color, 0.25), 1.5));
+  painter.setBrush(withAlpha(color, 0.10));
+  painter.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
+  drawGlyph(painter, rect(), _icon, _iconSize, color);
+}
+
 }  // namespace zovra::app

@@ -69,4 +69,18 @@ class IconView final : public QWidget {
   std::optional<QColor> _fixedColor;
 };
 
+// An icon in a faint circle of its colour: the emblem at the top of a stand-alone screen.
+class IconBadge final : public QWidget {
+ public:
+  IconBadge(Icon icon, int size, int iconSize, ThemeColor color, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  Icon _icon;
+  int _iconSize;
+  ThemeColor _color;
+};
+
 }  // namespace zovra::app

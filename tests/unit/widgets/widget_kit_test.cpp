@@ -412,6 +412,7 @@ TEST_F(WidgetKit, GalleryRendersInBothThemes) {
       icons->addWidget(new IconView(icon, 24, &Theme::primary));
     }
     icons->addStretch();
+    icons->addWidget(new IconBadge(Icon::systemUpdate, 40, 24, &Theme::primary));
     column->addLayout(icons);
     column->addWidget(new Button("Sign in with Google", Button::Kind::filled, Icon::signIn));
     auto* apple = new Button("Sign in with Apple", Button::Kind::filled, Icon::apple);

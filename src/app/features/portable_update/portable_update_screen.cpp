@@ -20,23 +20,6 @@ namespace {
 
 using namespace portable_update_texts;
 
-// The update icon in a tinted circle, at the top of the card.
-class UpdateBadge final : public QWidget {
- public:
-  UpdateBadge() { setFixedSize(72, 72); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const Theme& theme = Theme::current();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(withAlpha(theme.primary, 0.35), 1.5));
-    painter.setBrush(withAlpha(theme.primary, 0.14));
-    painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-    painter.drawPixmap(16, 16, iconPixmap(Icon::systemUpdate, 40, theme.primary, devicePixelRatioF()));
-  }
-};
-
 QWidget* page() {
   auto* widget = new QWidget;
   widget->hide();
@@ -63,20 +46,16 @@ PortableUpdateScreen::PortableUpdateScreen(const QString& runningVersion, const 
   setObjectName(QStringLiteral("PortableUpdateScreen"));
   auto* fill = new QVBoxLayout(this);
   fill->setContentsMargins(0, 0, 0, 0);
-  auto* background = new Backdrop;
-  fill->addWidget(background);
-  auto* backgroundFill = new QVBoxLayout(background);
-  backgroundFill->setContentsMargins(0, 0, 0, 0);
   auto* area = new DragArea(window, nullptr, DragArea::DoubleClick::toggleMaximize);
   area->setObjectName(QStringLiteral("PortableUpdateArea"));
-  backgroundFill->addWidget(area);
+  fill->addWidget(area);
   auto* areaFill = new QVBoxLayout(area);
   areaFill->setContentsMargins(0, 0, 0, 0);
 
   auto* card = new Card(480);
   areaFill->addWidget(centered(card));
   QVBoxLayout* column = card->column();
-  column->addWidget(new UpdateBadge, 0, Qt::AlignHCenter);
+  column->addWidget(new IconBadge(Icon::systemUpdate, 72, 40, &Theme::primary), 0, Qt::AlignHCenter);
   column->addSpacing(4);
   column->addWidget(centredLabel(QString::fromLatin1(kTitle), textFont(TextStyle::headline, true)));
   auto* versions = centredLabel(versionLine(runningVersion, newVersion), textFont(TextStyle::subtitle),
@@ -148,6 +127,11 @@ QWidget* PortableUpdateScreen::buildFailure() {
   buttons->addWidget(retry);
   rows->addLayout(buttons);
   return failure;
+}
+
+void PortableUpdateScreen::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Theme::current().background);
 }
 
 void PortableUpdateScreen::showEvent(QShowEvent* event) {

@@ -37,6 +37,7 @@ class PortableUpdateScreen final : public QWidget {
   const PortableUpdateStatus& status() const { return _controller.status(); }
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
