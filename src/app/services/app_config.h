@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -38,6 +39,9 @@ struct ModelServiceSettings {
   // How long one request may take in all: the reply to a long consultation's audio takes
   // minutes, a request that never ends would hold its chat for the rest of the run.
   std::chrono::milliseconds requestTimeLimit = std::chrono::minutes(5);
+  // The largest request body, in bytes: each message of a patient's chat carries the whole
+  // conversation, recordings included, and the service refuses requests past its limit.
+  std::size_t requestSizeLimit = 20'000'000;
 
   bool operator==(const ModelServiceSettings&) const = default;
 };
