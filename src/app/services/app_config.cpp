@@ -65,6 +65,8 @@ const std::vector<Entry>& entries() {
        TextField([](AppConfig& c) -> std::string& { return c.signIn.webPortalAddress; })},
       {{"modelService", "requestTimeLimitMinutes"}, "ZOVRA_MODEL_SERVICE_REQUEST_TIME_LIMIT_MINUTES",
        MinutesField([](AppConfig& c) -> std::chrono::milliseconds& { return c.modelService.requestTimeLimit; })},
+      {{"errorReporting", "dsn"}, "ZOVRA_ERROR_REPORTING_DSN",
+       TextField([](AppConfig& c) -> std::string& { return c.errorReporting.dsn; })},
   };
   return table;
 }

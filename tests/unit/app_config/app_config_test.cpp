@@ -52,6 +52,7 @@ TEST_F(AppConfigTest, TheShippedFileNamesTheHostedServicesAndHoldsNoSecret) {
   EXPECT_EQ(shipped.backend.apiKey, "");
   EXPECT_EQ(shipped.signIn, SignInSettings{}) << "no client id, no secret, no portal address";
   EXPECT_EQ(shipped.modelService.requestTimeLimit, 5min);
+  EXPECT_EQ(shipped.errorReporting.dsn, "") << "no reports until a DSN is set";
   EXPECT_EQ(loadAppConfig(write("empty.json", "{}"), {}), AppConfig{}) << "absent entries keep their defaults";
 }
 
@@ -66,6 +67,7 @@ TEST_F(AppConfigTest, TheEnvironmentOverridesSingleEntriesAndWholeSections) {
   environment.insert("ZOVRA_GOOGLE_CLIENT_SECRET", "from-environment");
   environment.insert("ZOVRA_WEB_PORTAL_ADDRESS", "https://portal.example.com");
   environment.insert("ZOVRA_MODEL_SERVICE_REQUEST_TIME_LIMIT_MINUTES", "0.5");
+  environment.insert("ZOVRA_ERROR_REPORTING_DSN", "https://key@reports.example.org/7");
 
   const AppConfig config = loadAppConfig(path, environment);
   EXPECT_EQ(config.backend.apiKey, "from-environment");
@@ -77,6 +79,7 @@ TEST_F(AppConfigTest, TheEnvironmentOverridesSingleEntriesAndWholeSections) {
   EXPECT_EQ(config.signIn.googleClientSecret, "from-environment");
   EXPECT_EQ(config.signIn.webPortalAddress, "https://portal.example.com");
   EXPECT_EQ(config.modelService.requestTimeLimit, 30s);
+  EXPECT_EQ(config.errorReporting.dsn, "https://key@reports.example.org/7");
 
   // Setups that keep the backend or the sign-in in a file of their own.
   QProcessEnvironment sections;
@@ -107,6 +110,7 @@ TEST_F(AppConfigTest, UnusableConfigurationsNameTheEntryButNeverItsValue) {
       {R"({"backend":{"endpoints":"secret-7"}})", {}, "backend.endpoints must be an object"},
       {R"({"backend":{"endpoints":{"firestoreTls":"secret-7"}}})", {}, "backend.endpoints.firestoreTls must be true or false"},
       {R"({"modelService":{"requestTimeLimitMinutes":0}})", {}, "requestTimeLimitMinutes must be a number of minutes above 0"},
+      {R"({"errorReporting":{"dsn":["secret-7"]}})", {}, "errorReporting.dsn must be a text"},
       {R"({"modelService":{"requestTimeLimitMinutes":1e300}})", {}, "at most 1440"},
       {"{}", {{"ZOVRA_BACKEND_FIRESTORE_TLS", "secret-7"}}, "ZOVRA_BACKEND_FIRESTORE_TLS must be true or false"},
       {"{}", {{"ZOVRA_MODEL_SERVICE_REQUEST_TIME_LIMIT_MINUTES", "secret-7"}}, "must be a number of minutes"},
