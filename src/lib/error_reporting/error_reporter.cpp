@@ -69,9 +69,10 @@ Breadcrumb consoleBreadcrumb(std::string_view line) {
   return breadcrumb;
 }
 
+// Never destroyed: at exit the client would take its network access down after Qt's own.
 std::shared_ptr<ErrorReporter>& processReporter() {
-  static std::shared_ptr<ErrorReporter> reporter;
-  return reporter;
+  static auto* reporter = new std::shared_ptr<ErrorReporter>;
+  return *reporter;
 }
 
 }  // namespace
