@@ -58,23 +58,27 @@ QCoro::Task<SendOutcome> EnvelopeTransport::send(std::shared_ptr<EnvelopeTranspo
     ~InFlight() { transport.sendOver(); }
     EnvelopeTransport& transport;
   } inFlight(*transport);
-  QNetworkRequest request(transport->_dsn.envelopeUrl());
-  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(kEnvelopeContentType));
-  request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kClientName) + '/' + kClientVersion);
-  request.setRawHeader("X-Sentry-Auth", authenticationHeader(transport->_dsn));
-  std::unique_ptr<QNetworkReply> reply(transport->_network.post(request, envelope));
-  // Aborted on a later turn: the timer's own callback must not finish the wait.
-  const async::Timer limit = async::scheduler().callAfter(transport->_timeLimit, [target = reply.get()] {
-    QMetaObject::invokeMethod(target, &QNetworkReply::abort, Qt::QueuedConnection);
-  });
-  auto finished = qCoro(reply.get()).waitForFinished();
-  co_await finished;
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  const SendOutcome outcome = outcomeOf(status);
-  if (transport->_diagnostics) {
-    console::printToTerminalOnly(std::string(kClientDisplayName) + ": report sent, status " + std::to_string(status));
+  // A report must never fail as an error of its own: the last-resort handler would report it.
+  try {
+    QNetworkRequest request(transport->_dsn.envelopeUrl());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(kEnvelopeContentType));
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kClientName) + '/' + kClientVersion);
+    request.setRawHeader("X-Sentry-Auth", authenticationHeader(transport->_dsn));
+    std::unique_ptr<QNetworkReply> reply(transport->_network.post(request, envelope));
+    // Aborted on a later turn: the timer's own callback must not finish the wait.
+    const async::Timer limit = async::scheduler().callAfter(transport->_timeLimit, [target = reply.get()] {
+      QMetaObject::invokeMethod(target, &QNetworkReply::abort, Qt::QueuedConnection);
+    });
+    auto finished = qCoro(reply.get()).waitForFinished();
+    co_await finished;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (transport->_diagnostics) {
+      console::printToTerminalOnly(std::string(kClientDisplayName) + ": report sent, status " + std::to_string(status));
+    }
+    co_return outcomeOf(status);
+  } catch (...) {
   }
-  co_return outcome;
+  co_return SendOutcome::failed;
 }
 
 void EnvelopeTransport::sendOver() {

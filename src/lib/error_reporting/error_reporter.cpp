@@ -45,7 +45,12 @@ QCoro::Task<void> sendCrashFiles(std::shared_ptr<EnvelopeTransport> transport, D
                                  std::vector<std::filesystem::path> files, ErrorReportingOptions options) {
   for (const auto& file : files) {
     std::error_code ignored;
-    const std::optional<CrashReport> report = readCrashReport(file);
+    std::optional<CrashReport> report;
+    try {
+      report = readCrashReport(file);
+    } catch (...) {
+      // Reading a report must not become an error that the last-resort handler reports.
+    }
     if (!report) {
       std::filesystem::remove(file, ignored);
       continue;
