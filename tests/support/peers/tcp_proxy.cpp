@@ -16,6 +16,7 @@ TcpProxy::~TcpProxy() {
 void TcpProxy::accept() {
   while (QTcpSocket* incoming = _server.nextPendingConnection()) {
     if (_refusing) {
+      ++_refused;
       incoming->abort();
       incoming->deleteLater();
       continue;

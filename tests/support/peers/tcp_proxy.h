@@ -22,6 +22,8 @@ class TcpProxy : public QObject {
   // Cuts every open connection and refuses new ones until resume().
   void cutAndRefuse();
   void resume();
+  // The connections refused so far: a client that tried again after a cut.
+  int refusedConnections() const { return _refused; }
 
  private:
   struct Pair {
@@ -34,6 +36,7 @@ class TcpProxy : public QObject {
   quint16 _targetPort;
   QTcpServer _server;
   bool _refusing = false;
+  int _refused = 0;
   std::vector<std::shared_ptr<Pair>> _pairs;
 };
 
