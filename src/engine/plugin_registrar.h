@@ -30,6 +30,9 @@ class PluginRegistrar {
     _bindings[std::type_index(typeid(Interface))] = std::move(implementation);
   }
 
+  // False while nothing is bound: the plugin has a registrar and no service.
+  bool hasBindings() const { return !_bindings.empty(); }
+
   template <typename Interface>
   std::shared_ptr<Interface> lookup() const {
     auto found = _bindings.find(std::type_index(typeid(Interface)));

@@ -64,6 +64,13 @@ PluginRegistrar* UiEngine::pluginRegistrar(const std::string& pluginName) {
   return _registrars.emplace_back(std::make_unique<PluginRegistrar>(pluginName, *this)).get();
 }
 
+std::vector<std::string> UiEngine::pluginNames() const {
+  std::vector<std::string> names;
+  names.reserve(_registrars.size());
+  for (const auto& registrar : _registrars) names.push_back(registrar->pluginName());
+  return names;
+}
+
 bool UiEngine::offerTopLevelEvent(QWidget& window, QEvent& event) const {
   for (const auto& registrar : _registrars) {
     if (registrar->offerTopLevelEvent(window, event)) return true;

@@ -39,6 +39,9 @@ class UiEngine {
   // error stream) while the engine is not running.
   PluginRegistrar* pluginRegistrar(const std::string& pluginName);
 
+  // The plugins that have a registrar, in the order their registrars were first requested.
+  std::vector<std::string> pluginNames() const;
+
   // The implementation of `Interface` bound under `pluginName`; throws ChannelError when none is.
   template <typename Interface>
   std::shared_ptr<Interface> plugin(const std::string& pluginName) const {

@@ -16,9 +16,12 @@ class KeyboardInputError : public std::runtime_error {
 };
 
 // Simulated key events into whichever window has the keyboard focus, whatever application
-// it belongs to. Calls are synchronous and made from the loop.
+// it belongs to. Calls are synchronous and made from the loop. The platform's keyboard input
+// is bound by the desktop bridge's registration, beside its hot keys and clipboard.
 class KeyboardInput {
  public:
+  static constexpr const char* kPluginName = "DesktopBridgePlugin";
+
   virtual ~KeyboardInput() = default;
 
   // One press or release; returns once the system has taken the event.
@@ -29,9 +32,5 @@ class KeyboardInput {
   // that no key stays held down for the user.
   void sendKeyStroke(PhysicalKey key, KeyModifiers modifiers = {});
 };
-
-// The platform's keyboard input, connected on first use and kept for the life of the process.
-// Throws KeyboardInputError when it cannot connect; a later call tries again.
-KeyboardInput& systemKeyboardInput();
 
 }  // namespace zovra::keyboard_input

@@ -10,10 +10,6 @@
 #include "plugins/desktop_bridge/hot_key.h"
 #include "plugins/desktop_bridge/hot_key_press.h"
 
-namespace zovra::ui {
-class PluginRegistrar;
-}
-
 namespace zovra::desktop_bridge {
 
 // System-wide hot keys and the clipboard, used while another application has the focus.
@@ -40,9 +36,5 @@ class DesktopBridgePlugin {
   // the items cannot be written; the clipboard then keeps what it held.
   virtual QCoro::Task<void> writeClipboard(std::vector<ClipboardItem> items) = 0;
 };
-
-// Binds the platform's desktop bridge, delivering to the engine whose handle the
-// engine-handle plugin gave; without that handle it binds nothing and says so.
-void registerDesktopBridgePlugin(ui::PluginRegistrar& registrar);
 
 }  // namespace zovra::desktop_bridge

@@ -4,10 +4,6 @@
 
 #include "plugins/engine_handle/engine_handles.h"
 
-namespace zovra::ui {
-class PluginRegistrar;
-}
-
 namespace zovra::engine_handle {
 
 // Gives the application the handle of the engine it runs in, so that a native library it
@@ -19,10 +15,5 @@ class EngineHandlePlugin {
 
   virtual QCoro::Task<EngineHandle> engineHandle() = 0;
 };
-
-// Gives the registrar's engine its handle for as long as the engine runs. Libraries that
-// deliver to the engine (the desktop bridge) look the handle up when they register, so this
-// registration comes before theirs.
-void registerEngineHandlePlugin(ui::PluginRegistrar& registrar);
 
 }  // namespace zovra::engine_handle

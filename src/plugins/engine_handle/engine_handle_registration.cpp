@@ -3,6 +3,7 @@
 #include "async/loop.h"
 #include "engine/plugin_registrar.h"
 #include "plugins/engine_handle/engine_handle_plugin.h"
+#include "plugins/engine_handle/engine_handle_registration.h"
 #include "plugins/engine_handle/engine_handle_table.h"
 
 namespace zovra::engine_handle {

@@ -5,10 +5,6 @@
 
 #include <QCoro/QCoroTask>
 
-namespace zovra::ui {
-class PluginRegistrar;
-}
-
 namespace zovra::plugins {
 
 // A link that was refused or that no application could open.
@@ -30,7 +26,5 @@ class LinkOpenerPlugin {
   // Throws LinkOpenerError when the link is refused or nothing could open it.
   virtual QCoro::Task<void> openUrl(std::string url) = 0;
 };
-
-void registerLinkOpenerPlugin(ui::PluginRegistrar& registrar);
 
 }  // namespace zovra::plugins

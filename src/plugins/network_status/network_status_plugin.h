@@ -7,10 +7,6 @@
 
 #include "async/stream.h"
 
-namespace zovra::ui {
-class PluginRegistrar;
-}
-
 namespace zovra::plugins {
 
 // The kinds of connection a connectivity report lists; `none` stands for no connection.
@@ -44,7 +40,5 @@ class NetworkStatusPlugin {
   // The current report on subscription, then a report on every change.
   virtual async::Stream<ConnectivityReport> connectivityChanges() = 0;
 };
-
-void registerNetworkStatusPlugin(ui::PluginRegistrar& registrar);
 
 }  // namespace zovra::plugins

@@ -14,13 +14,11 @@
 
 #include "async/blocking_wait.h"
 #include "bridge_on_engine.h"
-#include "keyboard_input/keyboard_input.h"
 
 namespace zovra::desktop_bridge {
 namespace {
 
 using keyboard_input::PhysicalKey;
-using keyboard_input::systemKeyboardInput;
 
 struct FieldReport {
   QString first;
@@ -80,7 +78,7 @@ void write(DesktopBridgePlugin& bridge, const std::string& text) {
   async::blockingWait(bridge.writeClipboard({ClipboardItem{text}}));
 }
 
-void paste() { systemKeyboardInput().sendKeyStroke(PhysicalKey::keyV, {.control = true}); }
+void paste(const BridgeOnEngine& owner) { owner.keyboard().sendKeyStroke(PhysicalKey::keyV, {.control = true}); }
 
 TEST(ClipboardPaste, EachSectionArrivesInItsFieldAsTheExactText) {
   const std::string prelim = "Patient: Müller, BP 120/80 ✓";
@@ -89,21 +87,21 @@ TEST(ClipboardPaste, EachSectionArrivesInItsFieldAsTheExactText) {
   PasteTarget target;
 
   write(owner.bridge(), prelim);
-  paste();
+  paste(owner);
   auto fields = target.waitFor([&](const FieldReport& f) { return f.first == QString::fromStdString(prelim); });
   EXPECT_EQ(fields.first.toStdString(), prelim);
 
-  systemKeyboardInput().sendKeyStroke(PhysicalKey::enter);
-  systemKeyboardInput().sendKeyStroke(PhysicalKey::tab);
+  owner.keyboard().sendKeyStroke(PhysicalKey::enter);
+  owner.keyboard().sendKeyStroke(PhysicalKey::tab);
   fields = target.waitFor([](const FieldReport& f) { return f.returnPressed == 1 && f.focus == "second"; });
   EXPECT_EQ(fields.returnPressed, 1);
   EXPECT_EQ(fields.focus, "second");
 
   // The second paste of the same item reads it again from this process.
   write(owner.bridge(), section);
-  paste();
-  systemKeyboardInput().sendKeyStroke(PhysicalKey::enter);
-  paste();
+  paste(owner);
+  owner.keyboard().sendKeyStroke(PhysicalKey::enter);
+  paste(owner);
   const std::string twice = section + "\n" + section;
   fields = target.waitFor([&](const FieldReport& f) { return f.second == QString::fromStdString(twice); });
   EXPECT_EQ(fields.second.toStdString(), twice);

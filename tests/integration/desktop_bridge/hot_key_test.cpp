@@ -12,7 +12,6 @@
 
 #include "async/blocking_wait.h"
 #include "bridge_on_engine.h"
-#include "keyboard_input/keyboard_input.h"
 #include "x11_keyboard_state.h"
 
 namespace zovra::desktop_bridge {
@@ -22,8 +21,6 @@ void PrintTo(const HotKeyPress& press, std::ostream* out) {
 }
 
 namespace {
-
-using keyboard_input::systemKeyboardInput;
 
 constexpr KeyModifiers kPlain{};
 constexpr KeyModifiers kControl{.control = true};
@@ -45,7 +42,7 @@ enum class Typist { thisProcess, otherProcess };
 
 void type(const HotKey& hotKey, Typist typist = Typist::thisProcess) {
   if (typist == Typist::thisProcess) {
-    systemKeyboardInput().sendKeyStroke(hotKey.key, hotKey.modifiers);
+    testKeyboard().sendKeyStroke(hotKey.key, hotKey.modifiers);
     return;
   }
   QStringList arguments{QString::number(static_cast<unsigned>(hotKey.key))};

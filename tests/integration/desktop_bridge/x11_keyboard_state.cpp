@@ -5,9 +5,9 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
-#include "keyboard_input/keyboard_input.h"
 #include "keyboard_input/linux/x11_display.h"
 #include "keyboard_input/linux/x11_key_codes.h"
+#include "keyboard_input/linux/xtest_keyboard_input.h"
 
 namespace zovra::desktop_bridge {
 namespace {
@@ -27,7 +27,7 @@ int noteGrabFailure(Display*, XErrorEvent*) {
   return 0;
 }
 
-void toggle(PhysicalKey lockKey) { keyboard_input::systemKeyboardInput().sendKeyStroke(lockKey); }
+void toggle(PhysicalKey lockKey) { testKeyboard().sendKeyStroke(lockKey); }
 
 void moveTo(LockState wanted) {
   const LockState now = currentLockState();
@@ -36,6 +36,11 @@ void moveTo(LockState wanted) {
 }
 
 }  // namespace
+
+keyboard_input::KeyboardInput& testKeyboard() {
+  static keyboard_input::XTestKeyboardInput keyboard;
+  return keyboard;
+}
 
 void PrintTo(const LockState& state, std::ostream* out) {
   *out << "Num Lock " << (state.numLock ? "on" : "off") << ", Caps Lock " << (state.capsLock ? "on" : "off");

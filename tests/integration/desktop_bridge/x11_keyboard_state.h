@@ -3,7 +3,7 @@
 #include <memory>
 #include <ostream>
 
-#include "keyboard_input/physical_key.h"
+#include "keyboard_input/keyboard_input.h"
 
 namespace zovra::desktop_bridge {
 
@@ -15,6 +15,9 @@ struct LockState {
 };
 
 void PrintTo(const LockState& state, std::ostream* out);
+
+// This process's keys on the test's X server, without an engine.
+keyboard_input::KeyboardInput& testKeyboard();
 
 // The lock modifiers of the X server's keyboard now.
 LockState currentLockState();

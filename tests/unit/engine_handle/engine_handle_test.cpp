@@ -3,7 +3,9 @@
 #include "async/blocking_wait.h"
 #include "engine/ui_engine.h"
 #include "plugins/desktop_bridge/desktop_bridge_plugin.h"
+#include "plugins/desktop_bridge/desktop_bridge_registration.h"
 #include "plugins/engine_handle/engine_handle_plugin.h"
+#include "plugins/engine_handle/engine_handle_registration.h"
 #include "support/fixture_engine.h"
 
 namespace zovra::engine_handle {

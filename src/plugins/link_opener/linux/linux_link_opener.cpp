@@ -8,6 +8,7 @@
 #include "async/loop.h"
 #include "engine/plugin_registrar.h"
 #include "plugins/link_opener/allowed_link.h"
+#include "plugins/link_opener/link_opener_registration.h"
 
 namespace zovra::plugins {
 

@@ -2,6 +2,7 @@
 
 #include "async/loop.h"
 #include "engine/plugin_registrar.h"
+#include "plugins/network_status/network_status_registration.h"
 
 namespace zovra::plugins {
 
