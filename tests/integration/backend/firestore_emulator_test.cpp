@@ -27,6 +27,7 @@ FirestoreSettings settingsFor(const std::string& host) {
   settings.tls = false;
   settings.firstRetryDelay = std::chrono::milliseconds(200);
   settings.longestRetryDelay = std::chrono::milliseconds(1000);
+  settings.longestReconnectWait = std::chrono::milliseconds(500);
   return settings;
 }
 
