@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "backend/plugins/backend_plugins.h"
 #include "engine/ui_engine.h"
 #include "plugins/audio_capture/audio_capture_registration.h"
 #include "plugins/audio_playback/audio_playback_registration.h"
+#include "plugins/backend/backend_plugins.h"
 #include "plugins/desktop_bridge/desktop_bridge_registration.h"
 #include "plugins/display_info/display_info_registration.h"
 #include "plugins/engine_handle/engine_handle_registration.h"

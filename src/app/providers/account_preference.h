@@ -15,9 +15,10 @@
 
 namespace zovra::app {
 
-// The signed-in user's id in `record`. Throws std::runtime_error when the record is the empty
-// one of nobody signed in: a write would land on a document of no user.
-const std::string& accountUid(const UserModel& record);
+// The signed-in user's id in `record`. Throws std::runtime_error, saying which, when the record
+// is the empty one of nobody signed in or of a signed-in user whose record could not be read:
+// a write would land on a document of no user.
+const std::string& accountUid(const state::Ref& ref, const UserModel& record);
 
 // Merges `fields` (and the server's "updatedAt") into the document of `record`'s user.
 QCoro::Task<void> writeToAccount(state::Ref ref, UserModel record, backend::ValueMap fields);

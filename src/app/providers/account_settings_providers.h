@@ -12,7 +12,7 @@ namespace zovra::app {
 // Account settings that follow the user record as it stands: while the record is read anew
 // they keep showing the one read before. Their setters merge the change into the user
 // document, read the record again and then hold the new value; they fail, changing nothing,
-// while nobody is signed in or when the write fails.
+// while nobody is signed in, when the record cannot be read or when the write fails.
 
 // The generative model every AI request goes to.
 class ModelName final : public state::Notifier<std::string> {

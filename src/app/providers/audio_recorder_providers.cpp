@@ -1,8 +1,7 @@
 #include "app/providers/audio_recorder_providers.h"
 
-#include <iostream>
-
 #include "app/providers/ui_engine_provider.h"
+#include "console/console.h"
 
 namespace zovra::app {
 namespace {
@@ -13,7 +12,7 @@ constexpr double kDisplayOffset = 100.0;
 
 const state::Provider<std::shared_ptr<AudioRecordService>> audioRecorderProvider(
     "audioRecorderProvider", state::Lifetime::keepAlive, [](state::Ref ref) {
-      std::cout << "AudioRecordService building" << std::endl;
+      console::printLine("AudioRecordService building");
       auto recorder = ref.read(uiEngineProvider)->plugin<plugins::AudioCapturePlugin>();
       auto service = std::make_shared<AudioRecordService>(ref, std::move(recorder));
       ref.onDispose([weak = std::weak_ptr<AudioRecordService>(service)] {

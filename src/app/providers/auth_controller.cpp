@@ -1,14 +1,30 @@
 #include "app/providers/auth_controller.h"
 
-#include <iostream>
 #include <memory>
 #include <utility>
 
 #include "app/providers/auth_repository_provider.h"
 #include "app/providers/signed_in_user_record.h"
 #include "app/repositories/firebase_storage_repository.h"
+#include "console/console.h"
 
 namespace zovra::app {
+namespace {
+
+using console::printLine;
+
+// Names stay off the console: the line tells only whether the provider gave one.
+std::string given(const std::string& name) { return name.empty() ? "(empty)" : "(given)"; }
+
+// The record's id and the keys it holds a value for.
+std::string described(const UserModel& record) {
+  backend::ValueMap held;
+  for (auto& [key, value] : record.toJson())
+    if (!value.isNull()) held.emplace(key, std::move(value));
+  return "UserModel(uid: " + record.uid() + ", " + backend::keyNames(held) + ")";
+}
+
+}  // namespace
 
 const state::AsyncNotifierProvider<AuthController> authControllerProvider("authControllerProvider",
                                                                            state::Lifetime::keepAlive);
@@ -35,11 +51,11 @@ QCoro::Task<void> AuthController::act(std::function<QCoro::Task<void>()> body) {
 }
 
 QCoro::Task<void> AuthController::signIn(std::string announcement, SignIn start) {
-  std::cout << announcement << std::endl;
+  printLine(announcement);
   const std::shared_ptr<AuthRepository> repository = ref().read(authRepositoryProvider);
   auto signingIn = ((*repository).*start)();
   std::optional<backend::SignInResult> result = co_await std::move(signingIn);
-  std::cout << "credential: " << (result ? result->user.uid : std::string("null")) << std::endl;
+  printLine("credential: " + (result ? result->user.uid : std::string("null")));
   co_await _handleUserCredential(std::move(result));
 }
 
@@ -47,21 +63,21 @@ QCoro::Task<void> AuthController::_handleUserCredential(std::optional<backend::S
   if (!result) co_return;
   const backend::User& user = result->user;
   const ProviderNames names = providerNames(*result);
-  std::cout << "firstName: " << names.firstName << std::endl;
-  std::cout << "lastName: " << names.lastName << std::endl;
+  printLine("firstName: " + given(names.firstName));
+  printLine("lastName: " + given(names.lastName));
 
   const auto storage = ref().read(storageRepositoryProvider);
   const std::optional<UserModel> stored = co_await storage->readUser(user.uid);
   if (!stored) {
     // Saving a record built on an unread one would reset its flags (onboarding, debug mode)
     // to their defaults: only what the provider supplied is merged.
-    std::cout << "stored user unreadable, merging only the provider's identity for uid: " << user.uid << std::endl;
+    printLine("stored user unreadable, merging only the provider's identity for uid: " + user.uid);
     co_await storage->updateUser(user.uid, providerIdentity(user, names));
     co_return;
   }
   const UserModel record = signedInUserRecord(user, names, *stored);
-  std::cout << "userModel: " << record.toString() << std::endl;
-  std::cout << "saving user with uid: " << record.uid() << std::endl;
+  printLine("userModel: " + described(record));
+  printLine("saving user with uid: " + record.uid());
   co_await storage->saveUser(record);
 }
 

@@ -1,8 +1,8 @@
 #include "app/providers/auth_repository_provider.h"
 
+#include "app/providers/app_config_provider.h"
 #include "app/providers/ui_engine_provider.h"
 #include "app/repositories/firebase_auth_repository.h"
-#include "app/repositories/sign_in_settings.h"
 #include "backend/plugins/backend_auth.h"
 #include "plugins/link_opener/link_opener_plugin.h"
 
@@ -11,10 +11,9 @@ namespace zovra::app {
 const state::Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider(
     "authRepositoryProvider", state::Lifetime::keepAlive, [](state::Ref ref) -> std::shared_ptr<AuthRepository> {
       ui::UiEngine* engine = ref.read(uiEngineProvider);
-      const SignInSettings settings = loadSignInSettings(defaultSignInConfigPath());
       return std::make_shared<FirebaseAuthRepository>(engine->plugin<backend::BackendAuth>()->auth(),
                                                       engine->plugin<plugins::LinkOpenerPlugin>(),
-                                                      settings.webPortalAddress);
+                                                      ref.read(appConfigProvider).signIn);
     });
 
 }  // namespace zovra::app

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/widgets/message_area_key.h"
+#include "app/services/message_area_key.h"
 #include "state/provider.h"
 
 namespace zovra::app {

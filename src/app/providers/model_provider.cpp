@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "app/providers/account_settings_providers.h"
+#include "app/providers/app_config_provider.h"
 #include "app/providers/note_preferences_providers.h"
 #include "app/providers/ui_engine_provider.h"
 #include "app/repositories/ai/generative_model_config.h"
-#include "backend/core/backend_options.h"
 #include "backend/plugins/backend_auth.h"
 #include "engine/ui_engine.h"
 
@@ -38,12 +38,13 @@ QCoro::Task<ai::ModelPreferences> loadedModelPreferences(state::Ref ref) {
 
 const state::Provider<std::shared_ptr<genai::GenerativeAi>> generativeAiProvider(
     "generativeAiProvider", state::Lifetime::keepAlive, [](state::Ref ref) {
-      const backend::BackendOptions options = backend::loadBackendOptions(backend::defaultBackendConfigPath());
+      const AppConfig configured = ref.read(appConfigProvider);
       const genai::GenerativeAiConfig config{
-          .endpointBase = options.endpoints.generativeAi,
-          .project = options.projectId,
-          .apiKey = options.apiKey,
-          .appId = options.appId,
+          .endpointBase = configured.backend.endpoints.generativeAi,
+          .project = configured.backend.projectId,
+          .apiKey = configured.backend.apiKey,
+          .appId = configured.backend.appId,
+          .requestTimeLimit = configured.modelService.requestTimeLimit,
       };
       ui::UiEngine* engine = ref.read(uiEngineProvider);
       return genai::GenerativeAi::create(config, engine->plugin<backend::BackendAuth>()->auth()->idTokenProvider());

@@ -14,8 +14,8 @@ namespace zovra::app {
 // The physician's texts kept in the user record: the preliminary phrase, the six per-section
 // instructions, the example notes and the note insertion order. Each shows its default until
 // the record has been read. A setter waits for the record, merges its field into the user
-// document and then holds the new value; it fails, changing nothing, while nobody is signed in
-// or when the write fails. The record itself is not read again.
+// document and then holds the new value; it fails, changing nothing, while nobody is signed in,
+// when the record cannot be read or when the write fails. The record itself is not read again.
 
 // A text field of the user record.
 class AccountText : public AccountPreference<std::string> {

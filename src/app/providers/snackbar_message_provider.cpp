@@ -1,5 +1,7 @@
 #include "app/providers/snackbar_message_provider.h"
 
+#include <utility>
+
 #include "app/providers/message_area_key_provider.h"
 #include "state/state_error.h"
 
@@ -7,12 +9,12 @@ namespace zovra::app {
 
 const state::Provider<std::shared_ptr<SnackbarMessenger>> snackbarMessageProvider(
     "snackbarMessageProvider", state::Lifetime::keepAlive, [](state::Ref ref) {
-      MessageArea* area = ref.watch(messageAreaKeyProvider)->currentState();
+      BoundMessageSink area = ref.watch(messageAreaKeyProvider)->currentState();
       if (!area) {
         throw state::StateError(
             "snackbarMessageProvider was read before the root view bound its message area to messageAreaKeyProvider");
       }
-      return std::make_shared<SnackbarMessenger>(area);
+      return std::make_shared<SnackbarMessenger>(std::move(area));
     });
 
 }  // namespace zovra::app

@@ -1,9 +1,8 @@
 #include "app/providers/user_info_provider.h"
 
-#include <iostream>
-
 #include "app/providers/auth_state_provider.h"
 #include "app/repositories/firebase_storage_repository.h"
+#include "console/console.h"
 
 namespace zovra::app {
 
@@ -13,7 +12,7 @@ const state::FutureProvider<UserModel> userInfoProvider(
       // error without an earlier user.
       const std::optional<backend::User> user = ref.watch(authStateProvider).value().value_or(std::nullopt);
       if (!user) co_return UserModel::empty();
-      std::cout << "uid retrieving for userInfo: " << user->uid << std::endl;
+      console::printLine("uid retrieving for userInfo: " + user->uid);
       auto repository = ref.watch(storageRepositoryProvider);
       UserModel record = co_await repository->getUser(user->uid);
       co_return record;

@@ -1,14 +1,12 @@
 #include "app/repositories/firebase_auth_repository.h"
 
 #include <chrono>
-#include <iostream>
 #include <utility>
 
-#include "app/repositories/sign_in_settings.h"
 #include "backend/auth/auth_credential.h"
 #include "backend/core/backend_error.h"
+#include "console/console.h"
 #include "credential_store/credential_store.h"
-#include "desktop_sign_in/desktop_sign_in_error.h"
 #include "portal_sign_in/portal_callback_server.h"
 #include "portal_sign_in/success_page.h"
 
@@ -16,17 +14,9 @@ namespace zovra::app {
 namespace {
 
 using backend::SignInResult;
+using console::printLine;
 
-// Google's authorization page opens through the link opener of the repository that exists:
-// the Google client is process-wide, the link opener comes with the engine.
-std::weak_ptr<plugins::LinkOpenerPlugin>& systemBrowser() {
-  static std::weak_ptr<plugins::LinkOpenerPlugin> browser;
-  return browser;
-}
-
-QCoro::Task<void> openInSystemBrowser(std::string url) {
-  const std::shared_ptr<plugins::LinkOpenerPlugin> browser = systemBrowser().lock();
-  if (!browser) throw desktop_sign_in::DesktopSignInError("The system browser cannot be reached before start-up has finished");
+QCoro::Task<void> openInSystemBrowser(std::shared_ptr<plugins::LinkOpenerPlugin> browser, std::string url) {
   co_await browser->openUrl(std::move(url));
 }
 
@@ -45,56 +35,50 @@ QCoro::Task<void> deleteGoogleRecord() {
   co_await store.remove(FirebaseAuthRepository::kGoogleCredentialEntry);
 }
 
-// Without its client Google shows the user an error page and the sign-in would only time out.
-void requireGoogleClient(const desktop_sign_in::GoogleDesktopSignInOptions& options) {
-  if (options.clientId.empty() || options.clientSecret.empty())
-    throw SignInSettingsError(
-        "The Google sign-in has no OAuth client: set google.clientId and google.clientSecret in "
-        "config/sign_in.json or ZOVRA_GOOGLE_CLIENT_ID and ZOVRA_GOOGLE_CLIENT_SECRET");
-}
-
-std::string describe(const backend::AuthCredential& credential) {
-  return "providerId: " + credential.providerId() + ", signInMethod: " + credential.signInMethod();
-}
-
-void printLine(const std::string& text) { std::cout << text << std::endl; }
-
-}  // namespace
-
-FirebaseAuthRepository::FirebaseAuthRepository(std::shared_ptr<backend::Auth> auth,
-                                               std::shared_ptr<plugins::LinkOpenerPlugin> linkOpener,
-                                               std::string webPortalAddress)
-    : _auth(std::move(auth)),
-      _googleDesktopSignIn(googleDesktopSignIn()),
-      _linkOpener(std::move(linkOpener)),
-      _webPortalAddress(std::move(webPortalAddress)) {
-  systemBrowser() = _linkOpener;
-}
-
-FirebaseAuthRepository::~FirebaseAuthRepository() {
-  if (systemBrowser().lock() == _linkOpener) systemBrowser().reset();
-}
-
-desktop_sign_in::GoogleDesktopSignIn& FirebaseAuthRepository::googleDesktopSignIn() {
-  static std::unique_ptr<desktop_sign_in::GoogleDesktopSignIn> client;
-  if (client) return *client;
-
-  const SignInSettings settings = loadSignInSettings(defaultSignInConfigPath());
+// Where the Google client keeps its record; the same for every client.
+desktop_sign_in::GoogleDesktopSignInOptions credentialHooks() {
   desktop_sign_in::GoogleDesktopSignInOptions options;
-  options.timeLimit = std::chrono::seconds(60);
   options.saveCredential = saveGoogleRecord;
   options.retrieveCredential = retrieveGoogleRecord;
   options.deleteCredential = deleteGoogleRecord;
+  return options;
+}
+
+desktop_sign_in::GoogleDesktopSignInOptions googleClientOptions(const SignInSettings& settings,
+                                                                std::shared_ptr<plugins::LinkOpenerPlugin> browser) {
+  desktop_sign_in::GoogleDesktopSignInOptions options = credentialHooks();
+  options.timeLimit = std::chrono::seconds(60);
   options.scopes = {"openid", "email", "profile"};
   options.redirectPort = 8000;
   options.clientId = settings.googleClientId;
   options.clientSecret = settings.googleClientSecret;
   options.authorizationEndpoint = settings.googleAuthorizationEndpoint;
   options.tokenEndpoint = settings.googleTokenEndpoint;
-  options.openUrl = openInSystemBrowser;
-  client = std::make_unique<desktop_sign_in::GoogleDesktopSignIn>(std::move(options));
-  return *client;
+  options.openUrl = [browser = std::move(browser)](std::string url) { return openInSystemBrowser(browser, std::move(url)); };
+  return options;
 }
+
+// Without its client Google shows the user an error page and the sign-in would only time out.
+void requireGoogleClient(const desktop_sign_in::GoogleDesktopSignInOptions& options) {
+  if (options.clientId.empty() || options.clientSecret.empty())
+    throw AppConfigError(
+        "The Google sign-in has no OAuth client: set signIn.google.clientId and signIn.google.clientSecret in "
+        "config/zovra.json or ZOVRA_GOOGLE_CLIENT_ID and ZOVRA_GOOGLE_CLIENT_SECRET");
+}
+
+std::string describe(const backend::AuthCredential& credential) {
+  return "providerId: " + credential.providerId() + ", signInMethod: " + credential.signInMethod();
+}
+
+}  // namespace
+
+FirebaseAuthRepository::FirebaseAuthRepository(std::shared_ptr<backend::Auth> auth,
+                                               std::shared_ptr<plugins::LinkOpenerPlugin> linkOpener,
+                                               const SignInSettings& settings)
+    : _auth(std::move(auth)),
+      _googleDesktopSignIn(googleClientOptions(settings, linkOpener)),
+      _linkOpener(std::move(linkOpener)),
+      _webPortalAddress(settings.webPortalAddress) {}
 
 QCoro::Task<std::optional<SignInResult>> FirebaseAuthRepository::signInWithGoogle() {
   co_await _auth->signOut();
@@ -166,7 +150,9 @@ QCoro::Task<void> FirebaseAuthRepository::signOut() {
 
 QCoro::Task<void> FirebaseAuthRepository::signOutGoogle() {
   try {
-    co_await googleDesktopSignIn().signOut();
+    // Signing out only forgets the stored record, which needs no client configuration.
+    desktop_sign_in::GoogleDesktopSignIn client(credentialHooks());
+    co_await client.signOut();
   } catch (const std::exception& error) {
     printLine(std::string("Error during Google sign out: ") + error.what());
   } catch (...) {

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 
 #include "app/repositories/auth_repository.h"
+#include "app/services/app_config.h"
 #include "backend/auth/auth.h"
 #include "desktop_sign_in/google_desktop_sign_in.h"
 #include "plugins/link_opener/link_opener_plugin.h"
@@ -23,10 +24,9 @@ class FirebaseAuthRepository final : public AuthRepository {
   static constexpr const char* kGoogleCredentialEntry = "google_sign_in_credential";
 
   // `linkOpener` shows the web portal and Google's authorization page in the system browser;
-  // `webPortalAddress` is the portal's configured base address.
+  // `settings` name Google's desktop client and the portal's base address.
   FirebaseAuthRepository(std::shared_ptr<backend::Auth> auth, std::shared_ptr<plugins::LinkOpenerPlugin> linkOpener,
-                         std::string webPortalAddress);
-  ~FirebaseAuthRepository() override;
+                         const SignInSettings& settings);
   FirebaseAuthRepository(const FirebaseAuthRepository&) = delete;
   FirebaseAuthRepository& operator=(const FirebaseAuthRepository&) = delete;
 
@@ -38,15 +38,12 @@ class FirebaseAuthRepository final : public AuthRepository {
   std::optional<backend::User> currentUser() const override;
   async::Stream<std::optional<backend::User>> authStateChanges() const override;
 
-  // The process's one Google client, configured from the sign-in configuration on first use.
-  // Throws SignInSettingsError when the configuration cannot be read.
-  static desktop_sign_in::GoogleDesktopSignIn& googleDesktopSignIn();
-  // Forgets the stored Google record; never fails.
+  // Forgets the stored Google record, which is the same for every client; never fails.
   static QCoro::Task<void> signOutGoogle();
 
  private:
   std::shared_ptr<backend::Auth> _auth;
-  desktop_sign_in::GoogleDesktopSignIn& _googleDesktopSignIn;
+  desktop_sign_in::GoogleDesktopSignIn _googleDesktopSignIn;
   std::shared_ptr<plugins::LinkOpenerPlugin> _linkOpener;
   std::string _webPortalAddress;
 };

@@ -1,7 +1,6 @@
 #include "app/repositories/firebase_storage_repository.h"
 
 #include <exception>
-#include <iostream>
 #include <stdexcept>
 
 #include "app/models/timestamp_converter.h"
@@ -12,6 +11,7 @@
 #include "backend/core/backend_error.h"
 #include "backend/plugins/backend_firestore.h"
 #include "backend/plugins/backend_storage.h"
+#include "console/console.h"
 
 namespace zovra::app {
 namespace {
@@ -21,6 +21,7 @@ using backend::SetOptions;
 using backend::Value;
 using backend::ValueList;
 using backend::ValueMap;
+using console::printLine;
 
 const std::vector<std::string> kPhysicalExamTemplate{
     "General: Alert, No Apparent Distress.",
@@ -31,18 +32,6 @@ const std::vector<std::string> kPhysicalExamTemplate{
     "Extremities: No Edema, Full Range of Motion, No Deformity or Evidence of Trauma.",
     "Neurological: Alert and Oriented x3, No Focal Deficits.",
 };
-
-void printLine(const std::string& line) { std::cout << line << std::endl; }
-
-// Patient and account values stay out of the console: a line names the keys only.
-std::string keysOf(const ValueMap& data) {
-  std::string keys = "{";
-  for (const auto& [key, value] : data) {
-    if (keys.size() > 1) keys += ", ";
-    keys += key;
-  }
-  return keys + "}";
-}
 
 ValueList textList(const std::vector<std::string>& lines) { return ValueList(lines.begin(), lines.end()); }
 
@@ -173,7 +162,7 @@ QCoro::Task<std::optional<UserModel>> FirebaseStorageRepository::readUser(std::s
   try {
     const backend::DocumentReference document = usersCollection().document(uid);
     const backend::DocumentSnapshot snapshot = co_await document.get();
-    printLine("getUser data: " + (snapshot.exists() ? keysOf(snapshot.data()) : std::string("null")));
+    printLine("getUser data: " + (snapshot.exists() ? backend::keyNames(snapshot.data()) : std::string("null")));
     if (!snapshot.exists()) co_return UserModel::empty();
     co_return UserModel::fromDocument(snapshot.id(), snapshot.data());
   } catch (...) {
@@ -270,7 +259,7 @@ QCoro::Task<backend::DocumentReference> FirebaseStorageRepository::addNewPatient
       {"physicalExam", textList(kPhysicalExamTemplate)},
   };
   for (auto& [key, value] : fields) data[key] = std::move(value);
-  printLine("Adding new patient with data: " + keysOf(data));
+  printLine("Adding new patient with data: " + backend::keyNames(data));
 
   const backend::DocumentReference document = patientsCollection().document();
   // Until the database's times come back with the list, the cached patient carries local ones.
@@ -299,7 +288,7 @@ QCoro::Task<backend::DocumentReference> FirebaseStorageRepository::updatePatient
   const Uid owner = adoptSignedInUser();
   ValueMap data{{"updated", backend::serverTimestamp()}};
   for (auto& [key, value] : changes) data[key] = std::move(value);
-  printLine("Updating patient " + id + " with data: " + keysOf(data));
+  printLine("Updating patient " + id + " with data: " + backend::keyNames(data));
 
   const backend::DocumentReference document = patientsCollection().document(id);
   bool gone = false;

@@ -1,6 +1,5 @@
 #include "app/services/audio_record_service.h"
 
-#include <iostream>
 #include <string>
 #include <utility>
 
@@ -9,6 +8,7 @@
 #include "app/providers/device_preferences_providers.h"
 #include "app/providers/recorder_detecting.h"
 #include "async/detached.h"
+#include "console/console.h"
 
 namespace zovra::app {
 namespace {
@@ -64,14 +64,14 @@ QCoro::Task<void> AudioRecordService::start(std::optional<plugins::InputDevice> 
   if (superseded(attempt)) co_return;
   if (!permitted) throw plugins::AudioCaptureError(kNoPermission);
 
-  std::cout << "--- [REC] AudioRecordService starting ---" << std::endl;
+  console::printLine("--- [REC] AudioRecordService starting ---");
   _chunks.cancel();
   _gate.reset();
   const bool recordingBefore = co_await _recorder->isRecording();
   if (superseded(attempt)) co_return;
-  std::cout << "--- [REC] Confirm recorder state: " << text(recordingBefore) << " ---" << std::endl;
+  console::printLine(std::string("--- [REC] Confirm recorder state: ") + text(recordingBefore) + " ---");
 
-  std::cout << "--- [REC] Requesting startStream ---" << std::endl;
+  console::printLine("--- [REC] Requesting startStream ---");
   _streamOwner = attempt;
   std::exception_ptr failure;
   async::Stream<QByteArray> chunks;
@@ -91,11 +91,11 @@ QCoro::Task<void> AudioRecordService::start(std::optional<plugins::InputDevice> 
     co_await abandon(attempt);
     co_return;
   }
-  std::cout << "--- [REC] Stream started: " << text(recordingNow) << " ---" << std::endl;
+  console::printLine(std::string("--- [REC] Stream started: ") + text(recordingNow) + " ---");
 
   const double threshold = _ref.read(silenceThresholdProvider);
   _gate = std::make_unique<SilenceGate>(threshold, [this](bool detecting) { setDetecting(detecting); });
-  std::cout << "--- [REC] Stream listener connected ---" << std::endl;
+  console::printLine("--- [REC] Stream listener connected ---");
   listen(chunks);
 }
 
@@ -110,7 +110,7 @@ void AudioRecordService::listen(const async::Stream<QByteArray>& chunks) {
         if (_gate) _gate->add(chunk);
       },
       [](std::exception_ptr error) {
-        std::cout << "--- [REC] ERROR in byte stream: " << async::errorText(error) << std::endl;
+        console::printLine("--- [REC] ERROR in byte stream: " + async::errorText(error));
       });
 }
 

@@ -1,11 +1,11 @@
 #include "app/services/screenshot_controller.h"
 
 #include <exception>
-#include <iostream>
 
 #include "app/providers/ui_engine_provider.h"
 #include "async/detached.h"
 #include "async/scheduler.h"
+#include "console/console.h"
 
 namespace zovra::app {
 
@@ -22,7 +22,7 @@ QCoro::Task<std::optional<QByteArray>> ScreenshotController::takeScreenshot() {
   try {
     picture = co_await _capture->captureScreen();
   } catch (...) {
-    std::cout << "Error taking screenshot: " << async::errorText(std::current_exception()) << std::endl;
+    console::printLine("Error taking screenshot: " + async::errorText(std::current_exception()));
   }
   setState(false);
   co_return picture;

@@ -1,10 +1,11 @@
 #include "app/services/silence_gate.h"
 
-#include <iostream>
+#include <string>
 #include <utility>
 
 #include <QString>
 
+#include "console/console.h"
 #include "plugins/audio_capture/audio_capture_plugin.h"
 #include "plugins/audio_capture/audio_level.h"
 
@@ -24,7 +25,7 @@ SilenceGate::SilenceGate(double thresholdDb, std::function<void(bool)> onDetecti
 
 void SilenceGate::add(const QByteArray& chunk) {
   if (++_chunks % kChunksPerReport == 0) {
-    std::cout << "--- [REC] Received 50 chunks (approx " << _chunks * chunk.size() << " bytes) ---" << std::endl;
+    console::printLine("--- [REC] Received 50 chunks (approx " + std::to_string(_chunks * chunk.size()) + " bytes) ---");
   }
   const double level = plugins::peakLevelDb(chunk, plugins::AudioCapturePlugin::kSilentLevelDb);
   // A threshold that is not a number must not silence the recording: only a definite
@@ -41,14 +42,14 @@ void SilenceGate::heard() {
   _hangOver.reset();
   if (_detecting) return;
   setDetecting(true);
-  std::cout << "--- [REC] Sound detected (Above " << decibels(_thresholdDb) << " dB)" << std::endl;
+  console::printLine("--- [REC] Sound detected (Above " + decibels(_thresholdDb) + " dB)");
 }
 
 void SilenceGate::quiet() {
   if (!_detecting || _hangOver) return;
   _hangOver = async::scheduler().callAfter(kHangOver, [this] {
     setDetecting(false);
-    std::cout << "--- [REC] Silence detected (Below " << decibels(_thresholdDb) << " dB)" << std::endl;
+    console::printLine("--- [REC] Silence detected (Below " + decibels(_thresholdDb) + " dB)");
   });
 }
 

@@ -1,8 +1,9 @@
 #include "app/services/snackbar_messenger.h"
 
 #include <chrono>
-#include <iostream>
 #include <stdexcept>
+
+#include "console/console.h"
 
 namespace zovra::app {
 
@@ -10,12 +11,13 @@ using namespace std::chrono_literals;
 
 void SnackbarMessenger::setMessage(const std::string& message) {
   try {
-    if (!_area) throw std::runtime_error("The message area no longer exists");
-    _area->showMessage(SnackMessage{message, 3s});
+    MessageSink* area = _area.get();
+    if (!area) throw std::runtime_error("The message area no longer exists");
+    area->showMessage(SnackMessage{message, 3s});
   } catch (const std::exception& error) {
-    std::cout << error.what() << std::endl;
+    console::printLine(error.what());
   } catch (...) {
-    std::cout << "Unknown error" << std::endl;
+    console::printLine("Unknown error");
   }
 }
 

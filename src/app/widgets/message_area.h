@@ -1,31 +1,25 @@
 #pragma once
 
-#include <chrono>
 #include <deque>
 #include <optional>
 #include <string>
 
 #include <QFrame>
 
+#include "app/services/message_sink.h"
 #include "async/scheduler.h"
 
 class QLabel;
 
 namespace zovra::app {
 
-// A short message for the message area, dismissed on its own after `duration`.
-struct SnackMessage {
-  std::string text;
-  std::chrono::milliseconds duration;
-};
-
 // The bar at the bottom of the current screen where short messages appear: one message at
 // a time, the ones given meanwhile following in order.
-class MessageArea final : public QFrame {
+class MessageArea final : public QFrame, public MessageSink {
  public:
   explicit MessageArea(QWidget* parent = nullptr);
 
-  void showMessage(SnackMessage message);
+  void showMessage(SnackMessage message) override;
 
   std::optional<std::string> currentMessage() const;
   std::size_t waitingCount() const { return _waiting.size(); }

@@ -1,7 +1,8 @@
 #include "async/detached.h"
 
-#include <iostream>
 #include <utility>
+
+#include "console/console.h"
 
 namespace zovra::async {
 namespace {
@@ -27,7 +28,7 @@ void reportUnhandledError(std::exception_ptr error) {
   if (const auto& handler = handlerSlot()) {
     handler(error);
   } else {
-    std::cerr << "Unhandled asynchronous error: " << errorText(error) << std::endl;
+    console::printLine("Unhandled asynchronous error: " + errorText(error));
   }
 }
 

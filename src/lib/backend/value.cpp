@@ -13,6 +13,15 @@ Timestamp Timestamp::fromDateTime(const QDateTime& time) {
   return Timestamp{seconds, static_cast<std::int32_t>(remainder * 1'000'000)};
 }
 
+std::string keyNames(const ValueMap& map) {
+  std::string keys = "{";
+  for (const auto& [key, value] : map) {
+    if (keys.size() > 1) keys += ", ";
+    keys += key;
+  }
+  return keys + "}";
+}
+
 QDateTime Timestamp::toLocalDateTime() const {
   return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + nanos / 1'000'000).toLocalTime();
 }

@@ -92,4 +92,7 @@ class Value {
 inline Value serverTimestamp() { return Value(ServerTimestamp{}); }
 inline Value increment(std::int64_t by = 1) { return Value(Increment{by}); }
 
+// The keys of `map` as "{a, b}": what a console line may tell of account and patient data.
+std::string keyNames(const ValueMap& map);
+
 }  // namespace zovra::backend

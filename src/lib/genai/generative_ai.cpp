@@ -1,13 +1,18 @@
 #include "genai/generative_ai.h"
 
 #include <algorithm>
+#include <chrono>
+#include <string>
 
 #include <QCoroNetworkReply>
+#include <QMetaObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include "async/scheduler.h"
 #include "genai/generative_ai_error.h"
+#include "redaction/redaction.h"
 
 namespace zovra::genai {
 
@@ -40,15 +45,6 @@ QUrl requestAddress(const GenerativeAiConfig& config, const std::string& locatio
   return address;
 }
 
-std::string redacted(std::string text, const std::vector<std::string>& secrets) {
-  for (const auto& secret : secrets) {
-    if (secret.empty()) continue;
-    for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at))
-      text.replace(at, secret.size(), "[redacted]");
-  }
-  return text;
-}
-
 std::string stringField(const Json& object, const char* key) {
   const auto found = object.find(key);
   return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
@@ -70,6 +66,14 @@ GenerativeAiError replyError(const QNetworkReply& reply, const QByteArray& paylo
   return GenerativeAiError(0, "NETWORK_ERROR",
                            "The service cannot be reached (" + reply.errorString().toStdString() +
                                "); check the network connection.");
+}
+
+// "5 minutes", "90 s", "250 ms".
+std::string durationText(std::chrono::milliseconds duration) {
+  const auto count = duration.count();
+  if (count % 60'000 == 0) return std::to_string(count / 60'000) + (count == 60'000 ? " minute" : " minutes");
+  if (count % 1000 == 0) return std::to_string(count / 1000) + " s";
+  return std::to_string(count) + " ms";
 }
 
 struct DeleteLater {
@@ -108,12 +112,25 @@ QCoro::Task<GenerateContentResponse> GenerativeAi::generateContent(std::string l
 
   const auto payload = QByteArray::fromStdString(body.dump(-1, ' ', false, Json::error_handler_t::replace));
   const std::unique_ptr<QNetworkReply, DeleteLater> reply(_network.post(request, payload));
+  bool timedOut = false;
+  async::Timer limit = async::scheduler().callAfter(_config.requestTimeLimit, [&timedOut, pending = reply.get()] {
+    timedOut = true;
+    // Aborting finishes the reply at once; queued, so that the request ends on a turn of its own.
+    QMetaObject::invokeMethod(pending, &QNetworkReply::abort, Qt::QueuedConnection);
+  });
   co_await reply.get();
+  limit.cancel();
+  if (timedOut) {
+    throw GenerativeAiError(0, "DEADLINE_EXCEEDED",
+                            "The model service did not answer within " + durationText(_config.requestTimeLimit) +
+                                "; the request was given up. Try again.");
+  }
   const QByteArray answer = reply->readAll();
 
-  const std::vector<std::string> secrets{_config.apiKey, idToken.value_or("")};
-  const auto scrubbed = [&secrets](const GenerativeAiError& error) {
-    return GenerativeAiError(error.code(), redacted(error.status(), secrets), redacted(error.message(), secrets));
+  const std::string token = idToken.value_or("");
+  const auto scrubbed = [this, &token](const GenerativeAiError& error) {
+    return GenerativeAiError(error.code(), redaction::redacted(error.status(), {_config.apiKey, token}),
+                             redaction::redacted(error.message(), {_config.apiKey, token}));
   };
   if (reply->error() != QNetworkReply::NoError ||
       reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)

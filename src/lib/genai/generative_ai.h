@@ -37,7 +37,8 @@ class GenerativeAi : public std::enable_shared_from_this<GenerativeAi> {
 
   // Posts one generateContent request for `modelName` in `location`. Fails with
   // GenerativeAiError when a name cannot go into the address, the service answers with an
-  // error, blocks the prompt or gives no candidate.
+  // error, blocks the prompt or gives no candidate, or no answer has come within the
+  // configured time limit (DEADLINE_EXCEEDED).
   QCoro::Task<GenerateContentResponse> generateContent(std::string location, std::string modelName, Json body);
 
  private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace zovra::genai {
@@ -10,6 +11,8 @@ struct GenerativeAiConfig {
   std::string project;
   std::string apiKey;
   std::string appId;
+  // How long one request may take in all before it fails.
+  std::chrono::milliseconds requestTimeLimit = std::chrono::minutes(5);
 };
 
 }  // namespace zovra::genai

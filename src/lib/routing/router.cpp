@@ -1,11 +1,11 @@
 #include "routing/router.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include <QUrlQuery>
 
 #include "async/loop.h"
+#include "console/console.h"
 
 namespace zovra::routing {
 namespace {
@@ -124,7 +124,7 @@ Router::Resolution Router::resolve(std::string location) const {
 
 void Router::show(Resolution resolution) {
   if (resolution.error) {
-    std::cerr << "Routing error: " << *resolution.error << std::endl;
+    console::printLine("Routing error: " + *resolution.error);
     if (_page && _page->error() == resolution.error && _page->state() == resolution.state) return;
     _page = std::make_shared<Page>(nullptr, std::move(resolution.state), std::move(resolution.error));
     _navigator->showPage("", _page->state().location);

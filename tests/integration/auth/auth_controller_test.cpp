@@ -38,7 +38,7 @@ Phase phaseOf(const State& state) {
 class AuthControllerTest : public EmulatedBackendTest {
  protected:
   std::shared_ptr<AuthRepository> makeAuthRepository() override {
-    return std::make_shared<FirebaseAuthRepository>(kit->auth(), browser, kPortal);
+    return std::make_shared<FirebaseAuthRepository>(kit->auth(), browser, portalSettings(kPortal));
   }
 
   void SetUp() override {
@@ -98,7 +98,10 @@ TEST_F(AuthControllerTest, AppleSignInMergesOnlyTheIdentityIntoTheUsersDocument)
   const ValueMap oldIdentity{{"email", "old@example.com"}, {"firstName", "A"}, {"lastName", "B"}};
   const std::vector<Row> rows{
       {"returning user", named, merged(kStoredFlags, oldIdentity), merged(kStoredFlags, identity),
-       {"signing in with apple\n", "firstName: Ann\n", "lastName: Marie Doc\n", "userModel: UserModel(uid: "}},
+       {"signing in with apple\n", "firstName: (given)\n", "lastName: (given)\n",
+        "userModel: UserModel(uid: ",
+        ", {debugMode, email, firstName, isApproved, isDeveloper, lastName, location, noteInsertionOrder, "
+        "onBoardingCompleted, photoURL})\n"}},
       {"new user without a name", R"({"sub":"apple-new","email":"new@example.com","email_verified":true})",
        std::nullopt,
        ValueMap{{"email", "new@example.com"},
@@ -107,7 +110,7 @@ TEST_F(AuthControllerTest, AppleSignInMergesOnlyTheIdentityIntoTheUsersDocument)
                 {"photoURL", nullptr},
                 {"debugMode", false},
                 {"onBoardingCompleted", false}},
-       {"firstName: \n", "lastName: \n"}},
+       {"firstName: (empty)\n", "lastName: (empty)\n"}},
       {"stored record that does not decode keeps its flags", named,
        merged(oldIdentity, {{"debugMode", true}, {"onBoardingCompleted", true}, {"historyPref", "short"}}),
        merged(identity, {{"debugMode", true}, {"onBoardingCompleted", true}, {"historyPref", "short"}}),
@@ -128,6 +131,10 @@ TEST_F(AuthControllerTest, AppleSignInMergesOnlyTheIdentityIntoTheUsersDocument)
     EXPECT_NE(console.find("credential: " + id + "\n"), std::string::npos) << console;
     for (const std::string& line : row.lines) EXPECT_NE(console.find(line), std::string::npos) << line << console;
     EXPECT_EQ(leakedSecret(console, {appleToken(row.claims)}), std::nullopt) << console;
+    EXPECT_EQ(leakedSecret(console, {"Marie Doc", "old@example.com", "ann@example.com", "new@example.com",
+                                     "photos.example.com"}),
+              std::nullopt)
+        << "the console carries ids and key names only: " << console;
   }
 }
 

@@ -18,7 +18,7 @@
 #include "support/stream_recorder.h"
 #include "support/text_lines.h"
 
-// Google sign-in end to end: the process's Google client against a fake of Google's OAuth
+// Google sign-in end to end: the repository's Google client against a fake of Google's OAuth
 // endpoints, its record in a private keyring, and the Auth emulator.
 namespace zovra::app {
 namespace {
@@ -45,15 +45,9 @@ std::optional<std::string> storedRecord() {
 
 class GoogleSignInTest : public testing::PeerSuite<AuthEmulator> {
  protected:
-  // The Google client is configured once per process: the fake lives as long as the suite.
   static void SetUpTestSuite() {
     testing::PeerSuite<AuthEmulator>::SetUpTestSuite();
     google = std::make_unique<GoogleOAuthFake>(kClientId, kClientSecret, googleTokens());
-    qputenv("ZOVRA_SIGN_IN_CONFIG", ZOVRA_SIGN_IN_CONFIG_FILE);
-    qputenv("ZOVRA_GOOGLE_CLIENT_ID", kClientId);
-    qputenv("ZOVRA_GOOGLE_CLIENT_SECRET", kClientSecret);
-    qputenv("ZOVRA_GOOGLE_AUTHORIZATION_ENDPOINT", QByteArray::fromStdString(google->authorizationEndpoint()));
-    qputenv("ZOVRA_GOOGLE_TOKEN_ENDPOINT", QByteArray::fromStdString(google->tokenEndpoint()));
   }
   static void TearDownTestSuite() {
     google.reset();
@@ -70,8 +64,14 @@ class GoogleSignInTest : public testing::PeerSuite<AuthEmulator> {
   std::shared_ptr<backend::Auth> auth =
       backend::Auth::create({AuthEmulator::kApiKey, peer->identityToolkitUrl(), peer->secureTokenUrl()});
   std::shared_ptr<BrowserLinkOpener> browser = std::make_shared<BrowserLinkOpener>();
-  std::shared_ptr<FirebaseAuthRepository> repository =
-      std::make_shared<FirebaseAuthRepository>(auth, browser, "https://portal.example.com");
+  // The desktop client as configured, Google's endpoints being the fake's.
+  std::shared_ptr<FirebaseAuthRepository> repository = std::make_shared<FirebaseAuthRepository>(
+      auth, browser,
+      SignInSettings{.googleClientId = kClientId,
+                     .googleClientSecret = kClientSecret,
+                     .googleAuthorizationEndpoint = google->authorizationEndpoint(),
+                     .googleTokenEndpoint = google->tokenEndpoint(),
+                     .webPortalAddress = "https://portal.example.com"});
 
   static inline std::unique_ptr<GoogleOAuthFake> google;
 };

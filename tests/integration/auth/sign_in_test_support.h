@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QCoro/QCoroTask>
@@ -87,15 +88,20 @@ class BackgroundSignIn {
 };
 
 // No session bus: the credential store fails at once and no keyring of the user is touched.
-// Needs ZOVRA_SIGN_IN_CONFIG_FILE.
 class UnreachableCredentialStore : public ::testing::Environment {
  public:
   void SetUp() override {
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zovra-test-bus");
     qunsetenv("DISPLAY");
-    qputenv("ZOVRA_SIGN_IN_CONFIG", ZOVRA_SIGN_IN_CONFIG_FILE);
   }
 };
+
+// Sign-in settings of a test that signs in through `portal` only: no Google client.
+inline SignInSettings portalSettings(std::string portal) {
+  SignInSettings settings;
+  settings.webPortalAddress = std::move(portal);
+  return settings;
+}
 
 // The loopback port that the portal URL names.
 inline quint16 portOf(const std::string& portalUrl) {

@@ -3,14 +3,13 @@
 #include <string>
 #include <vector>
 
-#include <QTemporaryDir>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
+#include "app/providers/app_config_provider.h"
 #include "app/providers/auth_repository_provider.h"
 #include "app/providers/auth_state_provider.h"
 #include "app/providers/ui_engine_provider.h"
-#include "app/repositories/sign_in_settings.h"
 #include "async/blocking_wait.h"
 #include "async/loop.h"
 #include "async/manual_scheduler.h"
@@ -24,9 +23,9 @@
 #include "support/stream_recorder.h"
 #include "support/fixture_engine.h"
 
-// The Apple sign-in through the web portal, sign-out, the providers and the sign-in
-// configuration, against the Auth emulator. The credential store is unreachable here, so
-// every Google sign-out fails inside and must not show.
+// The Apple sign-in through the web portal, sign-out and the providers, against the Auth
+// emulator. The credential store is unreachable here, so every Google sign-out fails inside
+// and must not show.
 namespace zovra::app {
 namespace {
 
@@ -58,7 +57,7 @@ class WebPortalSignInTest : public testing::PeerSuite<AuthEmulator> {
       backend::Auth::create({AuthEmulator::kApiKey, peer->identityToolkitUrl(), peer->secureTokenUrl()});
   std::shared_ptr<BrowserLinkOpener> browser = std::make_shared<BrowserLinkOpener>();
   std::shared_ptr<FirebaseAuthRepository> repository =
-      std::make_shared<FirebaseAuthRepository>(auth, browser, kPortal);
+      std::make_shared<FirebaseAuthRepository>(auth, browser, portalSettings(kPortal));
 };
 
 TEST_F(WebPortalSignInTest, CallbackWithTokensSignsInShowsThePageAndClosesTheServer) {
@@ -206,8 +205,10 @@ TEST_F(WebPortalSignInTest, ProvidersBuildTheRepositoryOnTheEnginesPluginsAndFol
   engine->pluginRegistrar(backend::BackendAuth::kPluginName)
       ->bind<backend::BackendAuth>(std::make_shared<EngineAuth>(auth));
   engine->pluginRegistrar(plugins::LinkOpenerPlugin::kPluginName)->bind<plugins::LinkOpenerPlugin>(browser);
-  auto root = state::Container::create({uiEngineProvider.overrideWithValue(engine.get())});
-  qputenv("ZOVRA_WEB_PORTAL_ADDRESS", "https://configured.example.org");
+  AppConfig config;
+  config.signIn.webPortalAddress = "https://configured.example.org";
+  auto root = state::Container::create(
+      {uiEngineProvider.overrideWithValue(engine.get()), appConfigProvider.overrideWithValue(config)});
 
   const auto built = root->read(authRepositoryProvider);
   ASSERT_NE(std::dynamic_pointer_cast<FirebaseAuthRepository>(built), nullptr);
@@ -219,7 +220,6 @@ TEST_F(WebPortalSignInTest, ProvidersBuildTheRepositoryOnTheEnginesPluginsAndFol
   ::testing::internal::CaptureStdout();
   blockingWait(built->signInWithApple());
   ::testing::internal::GetCapturedStdout();
-  qunsetenv("ZOVRA_WEB_PORTAL_ADDRESS");
   EXPECT_EQ(browser->checked.back().rfind("https://configured.example.org/signin?desktop=true&port=", 0), 0u);
 
   auto router = root->listen(authStateProvider, [](const auto&, const auto&) {});
@@ -235,51 +235,6 @@ TEST_F(WebPortalSignInTest, ProvidersBuildTheRepositoryOnTheEnginesPluginsAndFol
   async::runPendingWork();
   EXPECT_FALSE(root->exists(authStateProvider)) << "discarded when nothing watches it";
   EXPECT_TRUE(root->exists(authRepositoryProvider));
-}
-
-TEST(SignInSettings, ShippedDefaultsEnvironmentOverridesAndClearErrors) {
-  const QProcessEnvironment none;
-  const SignInSettings shipped = loadSignInSettings(ZOVRA_SIGN_IN_CONFIG_FILE, none);
-  EXPECT_EQ(shipped, SignInSettings{});
-  EXPECT_EQ(shipped.googleClientId, "");
-  EXPECT_EQ(shipped.googleTokenEndpoint, "https://oauth2.googleapis.com/token");
-
-  QProcessEnvironment environment;
-  environment.insert("ZOVRA_GOOGLE_CLIENT_SECRET", "from-environment");
-  environment.insert("ZOVRA_WEB_PORTAL_ADDRESS", "https://portal.example.com");
-  const SignInSettings overridden = loadSignInSettings(ZOVRA_SIGN_IN_CONFIG_FILE, environment);
-  EXPECT_EQ(overridden.googleClientSecret, "from-environment");
-  EXPECT_EQ(overridden.webPortalAddress, "https://portal.example.com");
-  EXPECT_EQ(overridden.googleClientId, "");
-
-  QTemporaryDir folder;
-  struct Row {
-    const char* file;
-    std::string error;
-  };
-  const std::vector<Row> rows{
-      {R"({"google":{"clientId":42}})", "google.clientId must be a text"},
-      {R"({"google":)", "is not valid JSON"},
-      {R"(["google"])", "is not a JSON object"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.file);
-    const QString path = folder.filePath("sign_in.json");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(row.file);
-    file.close();
-    try {
-      loadSignInSettings(path, none);
-      ADD_FAILURE() << "no error";
-    } catch (const SignInSettingsError& error) {
-      EXPECT_NE(std::string(error.what()).find(row.error), std::string::npos) << error.what();
-    }
-  }
-  EXPECT_THROW(loadSignInSettings(folder.filePath("missing.json"), none), SignInSettingsError);
-  environment.insert("ZOVRA_SIGN_IN_CONFIG", "/etc/zovra/sign_in.json");
-  EXPECT_EQ(defaultSignInConfigPath(environment), "/etc/zovra/sign_in.json");
-  EXPECT_TRUE(defaultSignInConfigPath(none).endsWith("/config/sign_in.json"));
 }
 
 }  // namespace

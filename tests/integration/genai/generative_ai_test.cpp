@@ -1,8 +1,14 @@
+#include <chrono>
+#include <memory>
+#include <string>
+
 #include <QTcpServer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "async/blocking_wait.h"
 #include "async/loop.h"
+#include "async/manual_scheduler.h"
 #include "genai/chat_session.h"
 #include "genai/generative_ai.h"
 #include "genai/generative_ai_error.h"
@@ -45,7 +51,7 @@ GenerativeAiError failureOf(QCoro::Task<GenerateContentResponse> task) {
 class GenerativeAiTest : public testing::Test {
  protected:
   std::shared_ptr<GenerativeAi> service(std::string endpoint) {
-    return GenerativeAi::create({std::move(endpoint), "demo-zovra", kApiKey, "1:42:web:abc"},
+    return GenerativeAi::create({std::move(endpoint), "demo-zovra", kApiKey, "1:42:web:abc", _requestTimeLimit},
                                 [this]() -> QCoro::Task<std::optional<std::string>> {
                                   co_await async::nextTurn();
                                   co_return _idToken;
@@ -59,6 +65,7 @@ class GenerativeAiTest : public testing::Test {
 
   GenerateContentFake _fake;
   std::optional<std::string> _idToken = kIdToken;
+  std::chrono::milliseconds _requestTimeLimit = std::chrono::minutes(5);
 };
 
 TEST_F(GenerativeAiTest, OneRequestForcesACallAmongTheAllowedNamesWithItsOwnToolsAndThinkingBudget) {
@@ -177,6 +184,35 @@ TEST_F(GenerativeAiTest, ChatSendsOneAtATimeInOrderAndAFailedSendLeavesTheHistor
   EXPECT_EQ(sentBody(2)["contents"], Json::array({priming.toJson(), message(2).toJson(), r2, message(3).toJson()}));
   EXPECT_EQ(sentBody(3)["contents"], Json::array({priming.toJson(), message(2).toJson(), r2, message(4).toJson()}));
   EXPECT_EQ(chat->history().size(), 5u);
+}
+
+TEST_F(GenerativeAiTest, ASendThatOutlastsItsTimeLimitFailsAddsNothingAndTheChatGoesOn) {
+  auto clock = std::make_shared<async::ManualScheduler>();
+  async::ScopedScheduler scoped(clock);
+  _requestTimeLimit = std::chrono::minutes(2);
+  _fake.stallNextReply();
+  _fake.replyParts(json(R"([{"text": "r2"}])"));
+
+  const auto priming = Content::user({Part::text("priming")});
+  const auto chat = model().startChat({priming});
+  const auto message = [](int n) { return Content::user({Part::text("m" + std::to_string(n))}); };
+  auto first = chat->sendMessage(message(1));
+  auto second = chat->sendMessage(message(2));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return _fake.requests().size() == 1; }));
+
+  clock->advance(std::chrono::minutes(2) - std::chrono::milliseconds(1));
+  async::runPendingWork();
+  EXPECT_FALSE(first.isReady()) << "still within the limit";
+  clock->advance(std::chrono::milliseconds(1));
+  const GenerativeAiError error = failureOf(std::move(first));
+  EXPECT_EQ(error.status(), "DEADLINE_EXCEEDED");
+  EXPECT_NE(std::string(error.what()).find("within 2 minutes"), std::string::npos) << error.what();
+  EXPECT_EQ(chat->history().size(), 1u) << "a timed-out send adds nothing to the history";
+
+  EXPECT_EQ(async::blockingWait(std::move(second)).text(), "r2");
+  ASSERT_EQ(_fake.requests().size(), 2u);
+  EXPECT_EQ(sentBody(1)["contents"], Json::array({priming.toJson(), message(2).toJson()}));
+  EXPECT_EQ(chat->history().size(), 3u);
 }
 
 TEST_F(GenerativeAiTest, FailuresCarryTheServiceCodeStatusAndMessageWithoutSecrets) {

@@ -81,8 +81,9 @@ class AccountPreferencesStorageTest : public ::testing::Test {
     storeUser(kBaseUser);
   }
 
-  // A run of the application: its own state, the signed-in user's record read and kept.
-  Container startRun() {
+  // A run of the application: its own state, the signed-in user's record read and kept (the
+  // empty one, "null", while nobody is signed in or when the stored one cannot be read).
+  Container startRun(std::optional<std::string> recordUid = std::nullopt) {
     auto container = state::Container::create({
         uiEngineProvider.overrideWithValue(engine.get()),
         authRepositoryProvider.overrideWithValue(std::make_shared<EmulatorAuthRepository>(kit->auth())),
@@ -90,7 +91,7 @@ class AccountPreferencesStorageTest : public ::testing::Test {
             {"http://127.0.0.1:9", "demo-zovra", "key", "app"}, kit->auth()->idTokenProvider())),
     });
     subscriptions.push_back(container->listen(userInfoProvider, [](const auto&, const auto&) {}));
-    awaitRecordOf(*container, kit->auth()->currentUser() ? uid : "null");
+    awaitRecordOf(*container, recordUid.value_or(kit->auth()->currentUser() ? uid : "null"));
     return container;
   }
 
@@ -213,10 +214,8 @@ TEST_F(AccountPreferencesStorageTest, ChoosingTheLocationAlreadyReadWritesNothin
   }
 }
 
-TEST_F(AccountPreferencesStorageTest, SignedOutSettersFailWithoutWritingAnyUserDocument) {
-  blockingWait(kit->auth()->signOut());
-  Container run = startRun();
-  settle(run);
+// Every account setter fails with `reason` and leaves the values at their defaults.
+void expectSettersRefused(const Container& run, const std::string& reason) {
   const std::vector<std::pair<const char*, std::function<QCoro::Task<void>()>>> setters{
       {"text", [&] { return run->notifier(prelimPrefProvider)->setString("lost?"); }},
       {"example note", [&] { return run->notifier(exampleNotesPrefProvider)->setNote(0, "lost?"); }},
@@ -228,19 +227,37 @@ TEST_F(AccountPreferencesStorageTest, SignedOutSettersFailWithoutWritingAnyUserD
     SCOPED_TRACE(name);
     try {
       blockingWait(set());
-      ADD_FAILURE() << "the setter succeeded with nobody signed in";
+      ADD_FAILURE() << "the setter succeeded";
     } catch (const std::runtime_error& error) {
-      EXPECT_NE(std::string(error.what()).find("nobody is signed in"), std::string::npos) << error.what();
+      EXPECT_EQ(std::string(error.what()), reason);
     }
   }
   EXPECT_EQ(run->read(prelimPrefProvider), "..prelim");
   EXPECT_EQ(run->read(exampleNotesPrefProvider), Texts{});
   EXPECT_EQ(run->read(modelNameProvider), "gemini-3.8-flash");
   EXPECT_EQ(run->read(locationProvider), Locations::us);
+}
+
+TEST_F(AccountPreferencesStorageTest, SignedOutSettersFailWithoutWritingAnyUserDocument) {
+  blockingWait(kit->auth()->signOut());
+  Container run = startRun();
+  settle(run);
+  expectSettersRefused(run, "The preference was not saved: nobody is signed in. Sign in and try again.");
 
   auto onboarding = run->listen(onBoardingCompletedProvider, [](bool, bool) {});
   blockingWait(run->notifier(onBoardingCompletedProvider)->set(true));
   EXPECT_TRUE(run->read(onBoardingCompletedProvider));
+  EXPECT_FALSE(stored("users/null").has_value());
+}
+
+TEST_F(AccountPreferencesStorageTest, SettersOfASignedInUserWhoseRecordCannotBeReadSaySoAndWriteNothing) {
+  ValueMap unreadable = kBaseUser;
+  unreadable["patientsSeen"] = "many";
+  storeUser(unreadable);
+  Container run = startRun("null");
+  settle(run);
+  expectSettersRefused(run, "The preference was not saved: your account record could not be read. Try again.");
+  EXPECT_EQ(stored("users/" + uid), unreadable);
   EXPECT_FALSE(stored("users/null").has_value());
 }
 

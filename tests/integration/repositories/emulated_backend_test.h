@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -16,6 +17,7 @@
 #include "app/widgets/message_area.h"
 #include "async/blocking_wait.h"
 #include "backend/plugins/backend_kit.h"
+#include "console/console.h"
 #include "engine/ui_engine.h"
 #include "integration/repositories/emulator_session.h"
 #include "peers/storage_fake/storage_fake.h"
@@ -87,17 +89,19 @@ class EmulatedBackendTest : public ::testing::Test {
 
   void write(const std::string& path, backend::ValueMap data) const { async::blockingWait(db().document(path).set(std::move(data))); }
 
-  // What the operation printed, with its result when it has one.
-  // Tasks start at once: the capture has to begin before the operation is called.
+  // The console lines the operation printed, each ended by a line feed, with its result when
+  // it has one. Tasks start at once: the capture has to begin before the operation is called.
   template <typename Start>
   auto printed(Start start) {
-    ::testing::internal::CaptureStdout();
+    std::string lines;
+    const console::SinkRegistration capture =
+        console::addSink([&lines](std::string_view line) { lines.append(line).append("\n"); });
     if constexpr (std::is_void_v<decltype(async::blockingWait(start()))>) {
       async::blockingWait(start());
-      return ::testing::internal::GetCapturedStdout();
+      return lines;
     } else {
       auto result = async::blockingWait(start());
-      return std::pair{std::move(result), ::testing::internal::GetCapturedStdout()};
+      return std::pair{std::move(result), lines};
     }
   }
 

@@ -63,6 +63,10 @@ bool GenerateContentFake::handleRequest(const QHttpServerRequest& request, QTcpS
   const QByteArray body = request.body();
   recorded.body = Json::parse(body.begin(), body.end(), nullptr, false);
   _requests.push_back(recorded);
+  if (_stalls > 0) {
+    --_stalls;
+    return true;
+  }
 
   const Scripted answer = answerFor(recorded);
   auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));

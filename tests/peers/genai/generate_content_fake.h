@@ -36,6 +36,8 @@ class GenerateContentFake : public QAbstractHttpServer {
   void replyError(int code, std::string status, std::string message);
   // Holds every reply back this long, so that overlapping requests would be seen.
   void setReplyDelay(int milliseconds) { _delayMs = milliseconds; }
+  // Records the next request and never answers it, as a stalled service.
+  void stallNextReply() { ++_stalls; }
 
   const std::vector<Request>& requests() const { return _requests; }
   int mostInFlight() const { return _mostInFlight; }
@@ -56,6 +58,7 @@ class GenerateContentFake : public QAbstractHttpServer {
   std::deque<Scripted> _script;
   std::vector<Request> _requests;
   int _delayMs = 0;
+  int _stalls = 0;
   int _inFlight = 0;
   int _mostInFlight = 0;
 };

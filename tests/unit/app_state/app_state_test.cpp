@@ -11,6 +11,7 @@
 #include "app/providers/preferences_store_provider.h"
 #include "app/providers/snackbar_message_provider.h"
 #include "app/providers/ui_engine_provider.h"
+#include "app/widgets/message_area.h"
 #include "async/blocking_wait.h"
 #include "async/loop.h"
 #include "async/manual_scheduler.h"
@@ -107,6 +108,22 @@ TEST_F(Snackbar, NeverThrowsButPrintsWhenTheMessageAreaIsGone) {
   testing::internal::CaptureStdout();
   messenger->setMessage("Failed to delete patient");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "The message area no longer exists\n");
+}
+
+// A sink that is no widget: the messenger needs none.
+class RecordingSink final : public QObject, public MessageSink {
+ public:
+  void showMessage(SnackMessage message) override { shown.push_back(std::move(message)); }
+  std::vector<SnackMessage> shown;
+};
+
+TEST_F(Snackbar, HandsEachMessageForThreeSecondsToTheBoundSink) {
+  RecordingSink sink;
+  root->read(messageAreaKeyProvider)->bind(&sink);
+  root->read(snackbarMessageProvider)->setMessage("Processing cancelled.");
+  ASSERT_EQ(sink.shown.size(), 1u);
+  EXPECT_EQ(sink.shown[0].text, "Processing cancelled.");
+  EXPECT_EQ(sink.shown[0].duration, 3s);
 }
 
 // The connectivity monitor of a test: the reports are whatever the test sends.

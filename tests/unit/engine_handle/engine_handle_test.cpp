@@ -38,10 +38,10 @@ TEST(EngineHandle, NamesItsOwnEngineUntilThatEngineEnds) {
 
 TEST(EngineHandle, TheDesktopBridgeBindsOnlyOnAnEngineWithAHandle) {
   auto without = runningEngine();
-  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
   desktop_bridge::registerDesktopBridgePlugin(
       *without->pluginRegistrar(desktop_bridge::DesktopBridgePlugin::kPluginName));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "DesktopBridgePlugin: the engine has no handle; register EngineHandlePlugin before it. "
             "Hot keys and the clipboard are unavailable.\n");
   EXPECT_THROW(without->plugin<desktop_bridge::DesktopBridgePlugin>(), ui::ChannelError);

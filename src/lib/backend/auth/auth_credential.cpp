@@ -3,7 +3,7 @@
 #include <QByteArray>
 
 #include "backend/core/backend_error.h"
-#include "backend/core/redaction.h"
+#include "redaction/redaction.h"
 
 namespace zovra::backend {
 namespace {
@@ -47,7 +47,7 @@ std::string AuthCredential::postBody() const {
 }
 
 std::string AuthCredential::redact(std::string text) const {
-  return redacted(std::move(text), {_idToken, _accessToken, encoded(_idToken), encoded(_accessToken)});
+  return redaction::redacted(text, {_idToken, _accessToken, encoded(_idToken), encoded(_accessToken)});
 }
 
 }  // namespace zovra::backend

@@ -5,7 +5,7 @@
 #include <QUrlQuery>
 
 #include "backend/core/json_value.h"
-#include "backend/core/redaction.h"
+#include "redaction/redaction.h"
 
 namespace zovra::backend {
 namespace {
@@ -117,7 +117,7 @@ QCoro::Task<TokenGrant> IdentityToolkit::refresh(std::string refreshToken) {
       _network, request(_settings.secureTokenUrl, "token", "application/x-www-form-urlencoded"), "POST", form);
   if (!response.ok()) {
     throw authErrorFrom(response, [&refreshToken](std::string text) {
-      return redacted(std::move(text), {refreshToken});
+      return redaction::redacted(text, {refreshToken});
     });
   }
   const QJsonObject json = response.json();

@@ -2,10 +2,6 @@
 
 #include <string>
 
-#include <QJsonObject>
-#include <QProcessEnvironment>
-#include <QString>
-
 namespace zovra::backend {
 
 // Where each backend service is reached: the hosted services in the shipped configuration,
@@ -21,7 +17,8 @@ struct BackendEndpoints {
   bool operator==(const BackendEndpoints&) const = default;
 };
 
-// The backend project's options, as the default app is initialised with them.
+// The backend project's options, as the default app is initialised with them. The
+// application reads them from its configuration.
 struct BackendOptions {
   std::string apiKey;
   std::string appId;
@@ -34,22 +31,8 @@ struct BackendOptions {
 
   bool operator==(const BackendOptions&) const = default;
 
-  // The "options" and "endpoints" objects of a configuration; absent entries stay empty.
-  // Throws CoreError (invalid-argument) when an entry has the wrong type.
-  static BackendOptions fromJson(const QJsonObject& json);
-
   // Throws CoreError (invalid-argument) naming the first option the kit cannot work without.
   void validate() const;
 };
-
-// The configuration file to read: $ZOVRA_BACKEND_CONFIG when set, else config/backend.json
-// beside the executable.
-QString defaultBackendConfigPath(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
-
-// Reads the options from a configuration file, then lets the environment override any entry
-// (ZOVRA_BACKEND_API_KEY, ZOVRA_BACKEND_FIRESTORE, ...), so that no key needs to be written
-// into a file. Throws CoreError when the file cannot be read or parsed.
-BackendOptions loadBackendOptions(const QString& path,
-                                  const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
 }  // namespace zovra::backend

@@ -1,6 +1,6 @@
-#include <iostream>
 #include <memory>
 
+#include "console/console.h"
 #include "engine/plugin_registrar.h"
 #include "keyboard_input/linux/xtest_keyboard_input.h"
 #include "plugins/desktop_bridge/desktop_bridge_registration.h"
@@ -13,9 +13,9 @@ void registerDesktopBridgePlugin(ui::PluginRegistrar& registrar) {
   registrar.bind<keyboard_input::KeyboardInput>(std::make_shared<keyboard_input::XTestKeyboardInput>());
   const auto engine = engine_handle::handleOf(registrar.engine());
   if (!engine) {
-    std::cerr << "DesktopBridgePlugin: the engine has no handle; register EngineHandlePlugin before it. "
-                 "Hot keys and the clipboard are unavailable."
-              << std::endl;
+    console::printLine(
+        "DesktopBridgePlugin: the engine has no handle; register EngineHandlePlugin before it. "
+        "Hot keys and the clipboard are unavailable.");
     return;
   }
   registrar.bind<DesktopBridgePlugin>(std::make_shared<LinuxDesktopBridge>(*engine));

@@ -9,7 +9,8 @@
 namespace zovra::plugins {
 
 // Waits whose resumption belongs to `context`: when the context is destroyed first, the
-// waiting coroutine is never resumed, so it cannot run on into a plugin that is gone.
+// waiting coroutine is resumed on a later turn with WindowControlError, so that it cannot run
+// on into a plugin that is gone and its caller learns that the operation did not complete.
 
 // Resumes on a later turn of the loop, after the work queued before it.
 QCoro::Task<void> laterTurn(QObject* context);

@@ -1,5 +1,7 @@
 #include "plugins/window_control/linux/linux_window_control_plugin.h"
 
+#include <string>
+
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -7,6 +9,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "console/console.h"
 #include "engine/ui_engine.h"
 #include "engine/ui_view.h"
 #include "plugins/window_control/linux/context_waits.h"
@@ -131,8 +134,8 @@ QCoro::Task<QPointer<QWidget>> LinuxWindowControlPlugin::windowOnLaterTurn() {
 QCoro::Task<void> LinuxWindowControlPlugin::confirm(const char* what, std::function<bool()> condition) {
   const bool met = co_await waitUntil(&_context, std::move(condition), kConfirmationLimit);
   if (!met) {
-    qWarning("Window control: %s did not show within %lld ms; going on.", what,
-             static_cast<long long>(kConfirmationLimit.count()));
+    console::printLine(std::string("Window control: ") + what + " did not show within " +
+                       std::to_string(kConfirmationLimit.count()) + " ms; going on.");
   }
 }
 

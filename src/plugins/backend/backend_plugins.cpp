@@ -1,4 +1,4 @@
-#include "backend/plugins/backend_plugins.h"
+#include "plugins/backend/backend_plugins.h"
 
 #include "backend/plugins/backend_kit.h"
 #include "engine/plugin_registrar.h"

@@ -1,0 +1,184 @@
+#include "app/services/app_config.h"
+
+#include <cmath>
+#include <variant>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace zovra::app {
+namespace {
+
+using TextField = std::string& (*)(AppConfig&);
+using FlagField = bool& (*)(AppConfig&);
+using MinutesField = std::chrono::milliseconds& (*)(AppConfig&);
+
+// One configuration entry: where it stands in the file, the environment variable that
+// overrides it, and the field it fills.
+struct Entry {
+  std::vector<const char*> path;
+  const char* variable;
+  std::variant<TextField, FlagField, MinutesField> field;
+};
+
+const std::vector<Entry>& entries() {
+  static const std::vector<Entry> table{
+      {{"backend", "options", "apiKey"}, "ZOVRA_BACKEND_API_KEY",
+       TextField([](AppConfig& c) -> std::string& { return c.backend.apiKey; })},
+      {{"backend", "options", "appId"}, "ZOVRA_BACKEND_APP_ID",
+       TextField([](AppConfig& c) -> std::string& { return c.backend.appId; })},
+      {{"backend", "options", "messagingSenderId"}, "ZOVRA_BACKEND_MESSAGING_SENDER_ID",
+       TextField([](AppConfig& c) -> std::string& { return c.backend.messagingSenderId; })},
+      {{"backend", "options", "projectId"}, "ZOVRA_BACKEND_PROJECT_ID",
+       TextField([](AppConfig& c) -> std::string& { return c.backend.projectId; })},
+      {{"backend", "options", "authDomain"}, "ZOVRA_BACKEND_AUTH_DOMAIN",
+       TextField([](AppConfig& c) -> std::string& { return c.backend.authDomain; })},
+      {{"backend", "options", "storageBucket"}, "ZOVRA_BACKEND_STORAGE_BUCKET",
+       TextField([](AppConfig& c) -> std::string& { return c.backend.storageBucket; })},
+      {{"backend", "options", "measurementId"}, "ZOVRA_BACKEND_MEASUREMENT_ID",
+       TextField([](AppConfig& c) -> std::string& { return c.backend.measurementId; })},
+      {{"backend", "endpoints", "firestore"}, "ZOVRA_BACKEND_FIRESTORE",
+       TextField([](AppConfig& c) -> std::string& { return c.backend.endpoints.firestore; })},
+      {{"backend", "endpoints", "firestoreTls"}, "ZOVRA_BACKEND_FIRESTORE_TLS",
+       FlagField([](AppConfig& c) -> bool& { return c.backend.endpoints.firestoreTls; })},
+      {{"backend", "endpoints", "identityToolkit"}, "ZOVRA_BACKEND_IDENTITY_TOOLKIT",
+       TextField([](AppConfig& c) -> std::string& { return c.backend.endpoints.identityToolkit; })},
+      {{"backend", "endpoints", "secureToken"}, "ZOVRA_BACKEND_SECURE_TOKEN",
+       TextField([](AppConfig& c) -> std::string& { return c.backend.endpoints.secureToken; })},
+      {{"backend", "endpoints", "storage"}, "ZOVRA_BACKEND_STORAGE",
+       TextField([](AppConfig& c) -> std::string& { return c.backend.endpoints.storage; })},
+      {{"backend", "endpoints", "generativeAi"}, "ZOVRA_BACKEND_GENERATIVE_AI",
+       TextField([](AppConfig& c) -> std::string& { return c.backend.endpoints.generativeAi; })},
+      {{"signIn", "google", "clientId"}, "ZOVRA_GOOGLE_CLIENT_ID",
+       TextField([](AppConfig& c) -> std::string& { return c.signIn.googleClientId; })},
+      {{"signIn", "google", "clientSecret"}, "ZOVRA_GOOGLE_CLIENT_SECRET",
+       TextField([](AppConfig& c) -> std::string& { return c.signIn.googleClientSecret; })},
+      {{"signIn", "google", "authorizationEndpoint"}, "ZOVRA_GOOGLE_AUTHORIZATION_ENDPOINT",
+       TextField([](AppConfig& c) -> std::string& { return c.signIn.googleAuthorizationEndpoint; })},
+      {{"signIn", "google", "tokenEndpoint"}, "ZOVRA_GOOGLE_TOKEN_ENDPOINT",
+       TextField([](AppConfig& c) -> std::string& { return c.signIn.googleTokenEndpoint; })},
+      {{"signIn", "webPortal", "address"}, "ZOVRA_WEB_PORTAL_ADDRESS",
+       TextField([](AppConfig& c) -> std::string& { return c.signIn.webPortalAddress; })},
+      {{"modelService", "requestTimeLimitMinutes"}, "ZOVRA_MODEL_SERVICE_REQUEST_TIME_LIMIT_MINUTES",
+       MinutesField([](AppConfig& c) -> std::chrono::milliseconds& { return c.modelService.requestTimeLimit; })},
+  };
+  return table;
+}
+
+// Sections that an older setup keeps in a file of their own, named by these variables.
+struct SectionFile {
+  const char* section;
+  const char* variable;
+};
+constexpr SectionFile kSectionFiles[]{{"backend", "ZOVRA_BACKEND_CONFIG"}, {"signIn", "ZOVRA_SIGN_IN_CONFIG"}};
+
+// A request limit beyond a day is a mistake, and would not fit the timer.
+constexpr double kMostMinutes = 24 * 60;
+
+std::string nameOf(const Entry& entry) {
+  std::string name;
+  for (const char* key : entry.path) name += (name.empty() ? "" : ".") + std::string(key);
+  return name;
+}
+
+QJsonObject readObject(const QString& path, const char* what) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    throw AppConfigError(std::string("Cannot read the ") + what + " " + path.toStdString() + ": " +
+                         file.errorString().toStdString());
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+  if (error.error != QJsonParseError::NoError)
+    throw AppConfigError(std::string("The ") + what + " " + path.toStdString() +
+                         " is not valid JSON: " + error.errorString().toStdString());
+  if (!document.isObject())
+    throw AppConfigError(std::string("The ") + what + " " + path.toStdString() + " is not a JSON object");
+  return document.object();
+}
+
+// The entry's value in the file; undefined when it or a section above it is absent.
+QJsonValue valueAt(const QJsonObject& root, const Entry& entry) {
+  QJsonValue value = root;
+  std::string name;
+  for (const char* key : entry.path) {
+    if (value.isUndefined() || value.isNull()) return QJsonValue(QJsonValue::Undefined);
+    if (!value.isObject()) throw AppConfigError("The configuration entry " + name + " must be an object");
+    value = value.toObject().value(QLatin1String(key));
+    name += (name.empty() ? "" : ".") + std::string(key);
+  }
+  return value;
+}
+
+std::chrono::milliseconds minutes(double count, const std::string& name) {
+  if (!std::isfinite(count) || count <= 0 || count > kMostMinutes)
+    throw AppConfigError(name + " must be a number of minutes above 0 and at most " +
+                         std::to_string(static_cast<int>(kMostMinutes)));
+  return std::chrono::milliseconds(std::llround(count * 60'000));
+}
+
+void readFromFile(AppConfig& config, const Entry& entry, const QJsonValue& value) {
+  const std::string name = nameOf(entry);
+  if (const auto* text = std::get_if<TextField>(&entry.field)) {
+    if (!value.isString()) throw AppConfigError("The configuration entry " + name + " must be a text");
+    (*text)(config) = value.toString().toStdString();
+  } else if (const auto* flag = std::get_if<FlagField>(&entry.field)) {
+    if (!value.isBool()) throw AppConfigError("The configuration entry " + name + " must be true or false");
+    (*flag)(config) = value.toBool();
+  } else {
+    if (!value.isDouble()) throw AppConfigError("The configuration entry " + name + " must be a number");
+    std::get<MinutesField>(entry.field)(config) = minutes(value.toDouble(), "The configuration entry " + name);
+  }
+}
+
+void readFromEnvironment(AppConfig& config, const Entry& entry, const QString& value) {
+  const std::string name = entry.variable;
+  if (const auto* text = std::get_if<TextField>(&entry.field)) {
+    (*text)(config) = value.toStdString();
+  } else if (const auto* flag = std::get_if<FlagField>(&entry.field)) {
+    const QString lowered = value.trimmed().toLower();
+    if (lowered == u"true" || lowered == u"1") {
+      (*flag)(config) = true;
+    } else if (lowered == u"false" || lowered == u"0") {
+      (*flag)(config) = false;
+    } else {
+      throw AppConfigError(name + " must be true or false");
+    }
+  } else {
+    bool isNumber = false;
+    const double count = value.trimmed().toDouble(&isNumber);
+    if (!isNumber) throw AppConfigError(name + " must be a number of minutes");
+    std::get<MinutesField>(entry.field)(config) = minutes(count, name);
+  }
+}
+
+}  // namespace
+
+QString defaultAppConfigPath(const QProcessEnvironment& environment) {
+  const QString overridden = environment.value(QStringLiteral("ZOVRA_CONFIG"));
+  if (!overridden.isEmpty()) return overridden;
+  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("config/zovra.json"));
+}
+
+AppConfig loadAppConfig(const QString& path, const QProcessEnvironment& environment) {
+  QJsonObject root = readObject(path, "configuration");
+  for (const SectionFile& file : kSectionFiles) {
+    const QString sectionPath = environment.value(QLatin1String(file.variable));
+    if (!sectionPath.isEmpty()) root[QLatin1String(file.section)] = readObject(sectionPath, "configuration");
+  }
+  AppConfig config;
+  for (const Entry& entry : entries()) {
+    const QJsonValue value = valueAt(root, entry);
+    if (!value.isUndefined() && !value.isNull()) readFromFile(config, entry, value);
+    const QString variable = QLatin1String(entry.variable);
+    if (environment.contains(variable)) readFromEnvironment(config, entry, environment.value(variable));
+  }
+  return config;
+}
+
+AppConfig loadAppConfig() { return loadAppConfig(defaultAppConfigPath()); }
+
+}  // namespace zovra::app

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+
+#include <QProcessEnvironment>
+#include <QString>
+
+#include "backend/core/backend_options.h"
+
+namespace zovra::app {
+
+// The configuration cannot be read or holds an unusable entry; names the file or the entry,
+// never a value.
+class AppConfigError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// How users sign in: the desktop OAuth client that Google issued for the application, Google's
+// endpoints and the web portal's base address.
+struct SignInSettings {
+  std::string googleClientId;
+  std::string googleClientSecret;
+  std::string googleAuthorizationEndpoint = "https://accounts.google.com/o/oauth2/v2/auth";
+  std::string googleTokenEndpoint = "https://oauth2.googleapis.com/token";
+  std::string webPortalAddress;
+
+  bool operator==(const SignInSettings&) const = default;
+};
+
+// The generative model service; where it is reached is among the backend's endpoints.
+struct ModelServiceSettings {
+  // How long one request may take in all: the reply to a long consultation's audio takes
+  // minutes, a request that never ends would hold its chat for the rest of the run.
+  std::chrono::milliseconds requestTimeLimit = std::chrono::minutes(5);
+
+  bool operator==(const ModelServiceSettings&) const = default;
+};
+
+// Everything the application reads from configuration, once, at start.
+struct AppConfig {
+  backend::BackendOptions backend;
+  SignInSettings signIn;
+  ModelServiceSettings modelService;
+
+  bool operator==(const AppConfig&) const = default;
+};
+
+// $ZOVRA_CONFIG when set, else config/zovra.json beside the executable.
+QString defaultAppConfigPath(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+
+// Reads the configuration file, then lets the environment override single entries (each has
+// its own variable, e.g. ZOVRA_BACKEND_API_KEY, ZOVRA_GOOGLE_CLIENT_SECRET; see
+// config/README.md), so that no secret needs to be written into a file. Absent entries keep
+// their defaults. Throws AppConfigError.
+AppConfig loadAppConfig(const QString& path,
+                        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+
+// The configuration at the default place with the process's environment.
+AppConfig loadAppConfig();
+
+}  // namespace zovra::app

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+#include <QStringList>
+
+namespace zovra::app {
+
+// Starts a program detached from this process, so that it outlives it, with its arguments as
+// a list: no shell and no command line built from paths on our side. False when it could not
+// be started.
+using ProcessLauncher =
+    std::function<bool(const QString& program, const QStringList& arguments, const QString& workingDirectory)>;
+
+bool startDetachedProcess(const QString& program, const QStringList& arguments, const QString& workingDirectory);
+
+}  // namespace zovra::app
