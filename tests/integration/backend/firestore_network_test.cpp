@@ -75,6 +75,18 @@ std::optional<ErrorCode> failureOf(QCoro::Task<void> task) {
   return std::nullopt;
 }
 
+// How a write started in the background ended: not yet, a success (no code) or its failure's code.
+using Outcome = std::optional<std::optional<ErrorCode>>;
+
+QCoro::Task<void> mergeInBackground(DocumentReference document, ValueMap change, Outcome* outcome) {
+  try {
+    co_await document.set(std::move(change), SetOptions::merged());
+    outcome->emplace(std::nullopt);
+  } catch (const BackendError& error) {
+    outcome->emplace(error.code());
+  }
+}
+
 // Commits one increment after another until told to stop, keeping how each one ended and
 // how long it took.
 struct Writer {
@@ -305,16 +317,8 @@ TEST_F(FirestoreNetworkTest, ACommitAppliedWhoseAnswerWasLostIsOfUnknownOutcomeN
 
   // The database gets the commit and applies it; its answer is lost with the connection.
   proxy.holdReplies();
-  std::optional<std::optional<ErrorCode>> outcome;
-  async::startDetached([](Firestore client, auto* outcome) -> QCoro::Task<void> {
-    ValueMap change{{"patientsSeen", increment()}};
-    try {
-      co_await client.document("patients/a").set(std::move(change), SetOptions::merged());
-      outcome->emplace(std::nullopt);
-    } catch (const BackendError& error) {
-      outcome->emplace(error.code());
-    }
-  }(client, &outcome));
+  Outcome outcome;
+  async::startDetached(mergeInBackground(client.document("patients/a"), {{"patientsSeen", increment()}}, &outcome));
   ASSERT_TRUE(QTest::qWaitFor([&] { return blockingWait(db.document("patients/a").get()).exists(); }, 10000));
   proxy.cutAndRefuse();
   ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 10000));
@@ -334,22 +338,14 @@ TEST_F(FirestoreNetworkTest, AnAbortedCommitIsSentAgainAfterAShortWaitAndReporte
   FirestoreSettings settings = settingsFor(peer->host());
   settings.commitAttempts = 2;
   Firestore client(settings, {});
-  const auto startCommit = [&](std::optional<std::optional<ErrorCode>>& outcome) {
-    async::startDetached([](Firestore client, std::optional<std::optional<ErrorCode>>* outcome) -> QCoro::Task<void> {
-      ValueMap change{{"history", "after"}};
-      try {
-        co_await client.document("patients/a").set(std::move(change), SetOptions::merged());
-        outcome->emplace(std::nullopt);
-      } catch (const BackendError& error) {
-        outcome->emplace(error.code());
-      }
-    }(client, &outcome));
+  const auto startCommit = [&](Outcome& outcome) {
+    async::startDetached(mergeInBackground(client.document("patients/a"), {{"history", "after"}}, &outcome));
   };
 
   // Locked for the first attempt only: the second one, after the wait, goes through.
   {
     DocumentLock lock(peer->host(), "patients/a");
-    std::optional<std::optional<ErrorCode>> outcome;
+    Outcome outcome;
     startCommit(outcome);
     ASSERT_TRUE(QTest::qWaitFor([&] { return clock->pendingTimers() == 1; }, 20000)) << "no wait after the refusal";
     EXPECT_FALSE(outcome.has_value());
@@ -363,7 +359,7 @@ TEST_F(FirestoreNetworkTest, AnAbortedCommitIsSentAgainAfterAShortWaitAndReporte
   {
     blockingWait(db.document("patients/a").set({{"history", "before"}}));
     DocumentLock lock(peer->host(), "patients/a");
-    std::optional<std::optional<ErrorCode>> outcome;
+    Outcome outcome;
     startCommit(outcome);
     ASSERT_TRUE(QTest::qWaitFor([&] { return clock->pendingTimers() == 1; }, 20000));
     clock->advance(settings.abortedRetryDelay);

@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,35 +42,42 @@ class StorageRepositoryNetworkTest : public EmulatedBackendTest {
   // The kit holds an open connection through the proxy.
   void connect() { blockingWait(repository->getPatientData("none")); }
 
-  // Runs `operation` while the database's answers are kept back; once the database has
-  // applied what it was sent, the connection is reset (and the network is back at once).
-  template <typename Operation>
-  void loseTheAnswer(Operation operation, const std::string& changedPath, bool changedExists) {
+  // Starts an operation while the database's answers are kept back; once `applied` shows that
+  // the database has applied what it was sent, resets the connection (the network is back at
+  // once) and waits until the operation has ended.
+  void loseTheAnswer(const std::function<QCoro::Task<void>()>& start, const std::function<bool()>& applied) {
     connect();
     proxy->holdReplies();
     bool done = false;
-    async::startDetached([](Operation operation, bool* done) -> QCoro::Task<void> {
-      co_await operation();
-      *done = true;
-    }(std::move(operation), &done));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return blockingWait(truth(changedPath).get()).exists() == changedExists; }, 20000));
+    async::startDetached(markDone(start(), &done));
+    ASSERT_TRUE(QTest::qWaitFor(applied, 20000));
     proxy->cutAndRefuse();
     proxy->resume();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000)) << "the operation failed or never ended";
+  }
+
+  static QCoro::Task<void> markDone(QCoro::Task<void> operation, bool* done) {
+    co_await std::move(operation);
+    *done = true;
   }
 
   backend::Firestore direct{backend::FirestoreSettings{testing::FirestoreEmulator::kProjectId, firestore->host(), false}, {}};
   static inline std::unique_ptr<testing::TcpProxy> proxy;
 };
 
+QCoro::Task<void> addPatient(std::shared_ptr<FirebaseStorageRepository> repository,
+                             std::optional<backend::DocumentReference>* added) {
+  ValueMap fields{{"firstName", "Ann"}, {"lastName", "Lee"}};
+  added->emplace(co_await repository->addNewPatient(std::move(fields)));
+}
+
 TEST_F(StorageRepositoryNetworkTest, DeletionAppliedWithoutAnAnswerIsNotShownAsFailedAndCountsOnce) {
   blockingWait(truth("patients/p1").set({{"attachedProviders", ValueList{uid}}, {"firstName", "Ann"}}));
   blockingWait(repository->getPatientData("p1"));
 
   ::testing::internal::CaptureStdout();
-  loseTheAnswer([repository = repository]() -> QCoro::Task<void> { return repository->deletePatient("p1"); },
-                "patients/p1", false);
+  loseTheAnswer([&] { return repository->deletePatient("p1"); },
+                [&] { return !blockingWait(truth("patients/p1").get()).exists(); });
   const std::string console = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(console.find("error in delete patient"), std::string::npos) << console;
   EXPECT_NE(console.find("Patient p1 was deleted; the database's answer was lost"), std::string::npos) << console;
@@ -83,22 +91,9 @@ TEST_F(StorageRepositoryNetworkTest, DeletionAppliedWithoutAnAnswerIsNotShownAsF
 
 TEST_F(StorageRepositoryNetworkTest, NewPatientStoredWithoutAnAnswerIsKept) {
   std::optional<backend::DocumentReference> added;
-  connect();
-  proxy->holdReplies();
-  bool done = false;
-  async::startDetached([](std::shared_ptr<FirebaseStorageRepository> repository,
-                          std::optional<backend::DocumentReference>* added, bool* done) -> QCoro::Task<void> {
-    ValueMap fields{{"firstName", "Ann"}, {"lastName", "Lee"}};
-    added->emplace(co_await repository->addNewPatient(std::move(fields)));
-    *done = true;
-  }(repository, &added, &done));
-  const auto stored = [&] {
+  loseTheAnswer([&] { return addPatient(repository, &added); }, [&] {
     return !blockingWait(direct.collection("patients").whereArrayContains("attachedProviders", uid).get()).documents.empty();
-  };
-  ASSERT_TRUE(QTest::qWaitFor(stored, 20000));
-  proxy->cutAndRefuse();
-  proxy->resume();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000)) << "the new patient was reported as failed";
+  });
   ASSERT_TRUE(added.has_value());
   EXPECT_TRUE(blockingWait(truth("patients/" + added->id()).get()).exists());
   EXPECT_EQ(repository->patientDemographicsMap().size(), 1u);
