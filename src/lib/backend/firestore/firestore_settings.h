@@ -24,11 +24,12 @@ struct FirestoreSettings {
   // A request (a commit, a read, a query) that got no answer in this time fails; one that was
   // sent on a connection and got none also makes the kit drop that connection for a new one.
   std::chrono::milliseconds requestTimeout{15000};
-  // Each attempt to connect, handshake included, is given this long; attempts after a failed
-  // one follow each other after at most the longest wait, so that a returning network is
-  // noticed within that wait.
-  std::chrono::milliseconds connectTimeout{10000};
-  std::chrono::milliseconds longestReconnectWait{5000};
+  // Each attempt to connect, handshake included, is given this long, and attempts after a
+  // failed one follow each other after at most the longest wait: a returning network is used
+  // within about that long, even when the attempt under way had been swallowed by the network.
+  // A handshake takes about three round trips, so this allows round trips of over a second.
+  std::chrono::milliseconds connectTimeout{4000};
+  std::chrono::milliseconds longestReconnectWait{4000};
   // A commit refused as aborted (contention; never applied) is sent again after this wait,
   // doubled each time, up to this many attempts in all.
   std::chrono::milliseconds abortedRetryDelay{100};
