@@ -44,8 +44,10 @@ char16_t codepoint(Icon icon) {
     case Icon::dropDown: return 0xe5c5;
     case Icon::close: return 0xe5cd;
     case Icon::check: return 0xe5ca;
+    case Icon::systemUpdate: return 0xe8d7;  // system_update_alt
+    case Icon::lock: return 0xe897;
+    case Icon::error: return 0xe001;  // error_outline
     case Icon::clock: return 0xe8b5;        // schedule
-    case Icon::error: return 0xe000;
     case Icon::history: return 0xe889;
     case Icon::starOutline: return 0xe83a;  // star_border
     case Icon::microphone: return 0xe029;   // mic
@@ -105,6 +107,21 @@ QColor IconView::color() const { return _fixedColor ? *_fixedColor : Theme::curr
 void IconView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   drawGlyph(painter, rect(), _icon, _size, color());
+}
+
+IconBadge::IconBadge(Icon icon, int size, int iconSize, ThemeColor color, QWidget* parent)
+    : QWidget(parent), _icon(icon), _iconSize(iconSize), _color(color) {
+  setFixedSize(size, size);
+}
+
+void IconBadge::paintEvent(QPaintEvent*) {
+  const QColor color = Theme::current().*_color;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(withAlpha(color, 0.25), 1.5));
+  painter.setBrush(withAlpha(color, 0.10));
+  painter.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
+  drawGlyph(painter, rect(), _icon, _iconSize, color);
 }
 
 }  // namespace zovra::app

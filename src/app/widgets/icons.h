@@ -36,8 +36,10 @@ enum class Icon {
   dropDown,
   close,
   check,
-  clock,          // a task waiting for its turn
+  systemUpdate,
+  lock,
   error,
+  clock,          // a task waiting for its turn
   history,        // the task list when nothing is under way
   starOutline,    // the strip's session button with no session
   microphone,
@@ -74,6 +76,20 @@ class IconView final : public QWidget {
   int _size;
   ThemeColor _themeColor = nullptr;
   std::optional<QColor> _fixedColor;
+};
+
+// An icon in a faint circle of its colour: the emblem at the top of a stand-alone screen.
+class IconBadge final : public QWidget {
+ public:
+  IconBadge(Icon icon, int size, int iconSize, ThemeColor color, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  Icon _icon;
+  int _iconSize;
+  ThemeColor _color;
 };
 
 }  // namespace zovra::app
