@@ -78,7 +78,9 @@ LongPress::LongPress(QWidget& widget, Handler onLongPress, Qt::MouseButtons butt
 
 bool LongPress::eventFilter(QObject*, QEvent* event) {
   switch (event->type()) {
-    case QEvent::MouseButtonPress: {
+    // A press soon after an earlier click arrives as a double click alone.
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
       auto* press = static_cast<QMouseEvent*>(event);
       if (!(press->button() & _buttons)) break;
       _pressGlobal = press->globalPosition().toPoint();

@@ -151,6 +151,15 @@ TEST_F(WidgetKit, LongPressFiresAfterItsDurationWithEitherButtonUnlessMovedOrRel
   clock->advance(1s);
   EXPECT_EQ(presses.size(), 1u) << "moved away";
   QTest::mouseRelease(&widget, Qt::LeftButton, {}, QPoint(90, 50));
+
+  // A press soon after a click reaches the widget as a double click alone; held, it is a long press.
+  QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(30, 20), widget.mapToGlobal(QPointF(30, 20)),
+                     Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(&widget, &second);
+  clock->advance(500ms);
+  ASSERT_EQ(presses.size(), 2u);
+  EXPECT_EQ(presses[1].first, QPoint(30, 20));
+  QTest::mouseRelease(&widget, Qt::RightButton, {}, QPoint(30, 20));
 }
 
 TEST_F(WidgetKit, DelayedTooltipAppearsOnlyAfterThePointerRestedAndGoesWhenItLeaves) {
