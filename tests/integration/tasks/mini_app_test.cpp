@@ -172,7 +172,10 @@ TEST_F(MiniAppTest, TheLabelOpensThePickerAndPickingAPatientLeavesTheBarUnfocuse
   EXPECT_TRUE(root->read(viewCompletedProvider));
   ASSERT_TRUE(QTest::qWaitFor([&] { return picker->rowNames().size() == 2; }, 5000));
 
-  // Picking: the route goes to the patient, the window to the bar, the focus elsewhere.
+  // Picking: the route goes to the patient, the window to the bar, the focus to the record
+  // application beside it.
+  const auto emr = x.createWindow(QRect(50, 50, 400, 300), Qt::blue);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return x.viewable(emr); }, 5000));
   await(control->focus());
   ASSERT_TRUE(x.hasFocus(xid()));
   const auto rows = host->topLevel()->findChildren<QWidget*>(QStringLiteral("PickerRow"));
@@ -181,8 +184,9 @@ TEST_F(MiniAppTest, TheLabelOpensThePickerAndPickingAPatientLeavesTheBarUnfocuse
   QTest::mouseClick(rows[annRow], Qt::LeftButton);
   EXPECT_EQ(router->location(), "/" + ann);
   ASSERT_TRUE(settlesAt(QRect(900, bottom - 300, 260, 50)));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !x.hasFocus(xid()); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return x.hasFocus(emr); }, 3000));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !strip->showsPicker(); }, 3000));
+  x.destroyWindow(emr);
 }
 
 TEST_F(MiniAppTest, TheSessionButtonStartsStopsAndEndsSessions) {

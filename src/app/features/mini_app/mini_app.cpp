@@ -201,28 +201,33 @@ std::unique_ptr<QWidget> MiniApp::buildStrip() {
   _builtState = _state;
   _labelButton = nullptr;
   _sessionButton = nullptr;
+  // Whatever stands in the strip's place still moves the window and brings the large window
+  // back: a strip stuck on an error would leave the physician no way out of it.
+  auto area = std::make_unique<DragArea>(_container->read(windowControlProvider));
+  area->setOnDoubleTap([this] { restoreLargeWindow(); });
   if (_state.kind == StripState::Kind::loading) {
-    auto page = std::make_unique<QWidget>();
-    page->setObjectName(QStringLiteral("StripLoading"));
-    auto* centre = new QHBoxLayout(page.get());
+    area->setObjectName(QStringLiteral("StripLoading"));
+    auto* centre = new QHBoxLayout(area.get());
     centre->addWidget(new Spinner(24), 0, Qt::AlignCenter);
-    return page;
+    return area;
   }
   if (_state.kind == StripState::Kind::error) {
-    auto page = std::make_unique<QWidget>();
-    auto* column = new QVBoxLayout(page.get());
-    column->setContentsMargins(12, 4, 12, 4);
+    area->setObjectName(QStringLiteral("StripErrorPage"));
+    auto* column = new QVBoxLayout(area.get());
+    column->setContentsMargins(0, 0, 0, 0);
     auto* text = new ThemedLabel(_state.text, textFont(TextStyle::caption), &Theme::error);
     text->setObjectName(QStringLiteral("StripError"));
     text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    column->addWidget(text);
-    return page;
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    text->setContentsMargins(12, 6, 12, 6);
+    text->setToolTip(_state.text);
+    // A long error scrolls rather than being cut at the strip's edges.
+    auto* scroll = scrollable(text);
+    column->addWidget(scroll);
+    return area;
   }
 
-  auto area = std::make_unique<DragArea>(_container->read(windowControlProvider));
   area->setObjectName(QStringLiteral("Strip"));
-  area->setOnDoubleTap([this] { restoreLargeWindow(); });
   auto* column = new QVBoxLayout(area.get());
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
