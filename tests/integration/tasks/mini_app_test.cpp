@@ -70,6 +70,21 @@ class MiniAppTest : public TaskScreensTest {
     x.releaseButton(right ? 3 : 1);
     QTest::qWait(60);
   }
+  // A double click of the real pointer where the strip has no control: below the drag handle
+  // of the bar, or amid a strip without one.
+  void doubleClickBar() {
+    QWidget* bar = find("StripBar");
+    const QPoint at = bar ? bar->mapToGlobal(QPoint(bar->width() - 10, 42)) : host->topLevel()->mapToGlobal(QPoint(100, 25));
+    x.movePointer(QPoint(5, 5));
+    settle(100);
+    x.movePointer(at);
+    settle(100);
+    for (int press = 0; press < 2; ++press) {
+      x.pressButton(1);
+      x.releaseButton(1);
+      QTest::qWait(40);
+    }
+  }
   QString label() const {
     auto* button = find<QAbstractButton>("StripLabel");
     return button ? button->text() : QString();
@@ -260,22 +275,10 @@ TEST_F(MiniAppTest, WithoutAPatientARightClickDoesNothing) {
 
 TEST_F(MiniAppTest, ADoubleClickRestoresTheLargeWindowAtItsPlaceOrCentred) {
   showStrip("0");
-  QWidget* bar = find("StripBar");
-  ASSERT_NE(bar, nullptr);
-  // Below the drag handle: no control there.
-  const QPoint empty(bar->width() - 10, 42);
-  x.movePointer(QPoint(5, 5));
-  settle(100);
-  x.movePointer(bar->mapToGlobal(empty));
-  settle(100);
-  for (int press = 0; press < 2; ++press) {
-    x.pressButton(1);
-    x.releaseButton(1);
-    QTest::qWait(40);
-  }
+  ASSERT_NE(find("StripBar"), nullptr);
+  doubleClickBar();
   // The cursor is on the only display, whose visible area is all of its 1280 x 1024.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return geometry() == QRect(240, 212, 800, 600); }, 8000))
-      << geometry().x() << "," << geometry().y() << " " << geometry().width() << "x" << geometry().height();
+  ASSERT_TRUE(settlesAt(QRect(240, 212, 800, 600)));
   ASSERT_TRUE(QTest::qWaitFor([&] { return host->topLevel()->minimumSize() == QSize(700, 500); }, 5000));
   EXPECT_FALSE(host->topLevel()->windowFlags().testFlag(Qt::FramelessWindowHint)) << "the title bar is back";
 
@@ -284,16 +287,8 @@ TEST_F(MiniAppTest, ADoubleClickRestoresTheLargeWindowAtItsPlaceOrCentred) {
   await(control->setMinimumSize(QSizeF(260, 50)));
   await(control->setBounds(QRectF(kStripPlace)));
   root->notifier(largePositionProvider)->set(QPointF(50, 60));
-  bar = find("StripBar");
-  x.movePointer(bar->mapToGlobal(empty));
-  settle(100);
-  for (int press = 0; press < 2; ++press) {
-    x.pressButton(1);
-    x.releaseButton(1);
-    QTest::qWait(40);
-  }
-  ASSERT_TRUE(QTest::qWaitFor([&] { return geometry() == QRect(50, 60, 800, 600); }, 8000))
-      << geometry().x() << "," << geometry().y() << " " << geometry().width() << "x" << geometry().height();
+  doubleClickBar();
+  ASSERT_TRUE(settlesAt(QRect(50, 60, 800, 600)));
 }
 
 TEST_F(MiniAppTest, WithoutACompositorTheCornersAreCutFromTheWindow) {
@@ -331,6 +326,9 @@ TEST_F(MiniAppTest, APatientThatCannotBeReadShowsItsErrorAndPrintsNoPatientData)
   EXPECT_NE(shown.indexOf(QStringLiteral("completed")), -1) << shown.toStdString();
   EXPECT_TRUE(picture("strip-error"));
   ASSERT_TRUE(printed("\n\nerror in miniapp: "));
+  // The error stands in the whole strip, which still brings the large window back.
+  doubleClickBar();
+  ASSERT_TRUE(settlesAt(QRect(240, 212, 800, 600)));
   for (const auto& line : console) {
     for (const char* value : {"QUILL", "ZEBULON", "H7731", "not a flag"}) {
       EXPECT_EQ(line.find(value), std::string::npos) << line;
