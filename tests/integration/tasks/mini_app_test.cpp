@@ -202,6 +202,17 @@ TEST_F(MiniAppTest, TheLabelOpensThePickerAndPickingAPatientLeavesTheBarUnfocuse
   EXPECT_TRUE(QTest::qWaitFor([&] { return x.hasFocus(emr); }, 3000));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !strip->showsPicker(); }, 3000));
   x.destroyWindow(emr);
+
+  // A task that comes while the picker is open resizes the window to the strip's height, and
+  // the strip takes the picker's place.
+  const int barBottom = geometry().bottom() + 1;
+  QTest::mouseClick(find("StripLabel"), Qt::LeftButton);
+  ASSERT_TRUE(settlesAt(QRect(900, barBottom - 300, 260, 300)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return strip->showsPicker(); }, 3000));
+  fake.replyParts(Json::array({textPart(kTranscript)}));
+  recordTaskOf(ann);
+  ASSERT_TRUE(settlesAt(QRect(900, barBottom - 85, 260, 85)));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !strip->showsPicker(); }, 3000));
 }
 
 TEST_F(MiniAppTest, TheSessionButtonStartsStopsAndEndsSessions) {
