@@ -110,8 +110,11 @@ FirestoreClient::FirestoreClient(FirestoreSettings settings, IdTokenProvider idT
     : _settings(std::move(settings)),
       _idToken(std::move(idToken)),
       _databaseName("projects/" + _settings.projectId + "/databases/(default)"),
-      _documentsRoot(_databaseName + "/documents") {
-  _stub = v1::Firestore::NewStub(channelTo(_settings.host, _settings.tls));
+      _documentsRoot(_databaseName + "/documents") {}
+
+v1::Firestore::Stub& FirestoreClient::stub() {
+  if (!_stub) _stub = v1::Firestore::NewStub(channelTo(_settings.host, _settings.tls));
+  return *_stub;
 }
 
 std::string FirestoreClient::documentName(const std::string& path) const {
@@ -140,7 +143,7 @@ QCoro::Task<void> FirestoreClient::commit(std::vector<v1::Write> writes) {
   for (auto& write : writes) *call->request.add_writes() = std::move(write);
 
   LoopCompletion<grpc::Status> finished;
-  _stub->async()->Commit(&call->context, &call->request, &call->response,
+  stub().async()->Commit(&call->context, &call->request, &call->response,
                          [call, complete = finished.completer()](grpc::Status status) { complete(std::move(status)); });
   const grpc::Status status = co_await finished;
   if (!status.ok()) throw firestoreError(status);
@@ -152,7 +155,7 @@ QCoro::Task<std::optional<v1::Document>> FirestoreClient::getDocument(std::strin
   request.add_documents(name);
   auto responses = co_await readAll<v1::BatchGetDocumentsRequest, v1::BatchGetDocumentsResponse>(
       co_await callMetadata(), std::move(request), [this](auto* context, auto* request, auto* reader) {
-        _stub->async()->BatchGetDocuments(context, request, reader);
+        stub().async()->BatchGetDocuments(context, request, reader);
       });
   for (auto& response : responses) {
     if (response.has_found()) co_return std::move(*response.mutable_found());
@@ -166,7 +169,7 @@ QCoro::Task<std::vector<v1::Document>> FirestoreClient::runQuery(std::string par
   *request.mutable_structured_query() = std::move(query);
   auto responses = co_await readAll<v1::RunQueryRequest, v1::RunQueryResponse>(
       co_await callMetadata(), std::move(request),
-      [this](auto* context, auto* request, auto* reader) { _stub->async()->RunQuery(context, request, reader); });
+      [this](auto* context, auto* request, auto* reader) { stub().async()->RunQuery(context, request, reader); });
   std::vector<v1::Document> documents;
   for (auto& response : responses) {
     if (response.has_document()) documents.push_back(std::move(*response.mutable_document()));

@@ -39,7 +39,9 @@ class FirestoreClient {
 
   // The headers of one call: the database's routing headers and the ID token when signed in.
   QCoro::Task<CallMetadata> callMetadata();
-  v1::Firestore::Stub& stub() { return *_stub; }
+  // Made on the first call, so that gRPC's start-up and the channel cost nothing until the
+  // application first reaches the database.
+  v1::Firestore::Stub& stub();
 
  private:
   FirestoreSettings _settings;
