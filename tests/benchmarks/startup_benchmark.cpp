@@ -9,7 +9,8 @@
 // that the server would fill on mapping, so that drawing is the program's own. Peak memory is
 // the process's maximum resident set (wait4), read after the window was closed.
 //
-//   scripts/test-env/xvfb build/release/tests/startup_benchmark [--runs N]
+//   scripts/test-env/xvfb build/release/tests/startup_benchmark [--runs N] [--each]
+// (--each also prints every start's figures.)
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -278,12 +279,15 @@ Summary summarise(const std::vector<Run>& runs) {
 
 int main(int argc, char** argv) {
   int runs = 10;
+  bool each = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--each") == 0) {
+      each = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--runs N]   (on an X server of its own: scripts/test-env/xvfb %s)\n", argv[0],
-                   argv[0]);
+      std::fprintf(stderr, "usage: %s [--runs N] [--each]   (on an X server of its own: scripts/test-env/xvfb %s)\n",
+                   argv[0], argv[0]);
       return 2;
     }
   }
@@ -306,7 +310,12 @@ int main(int argc, char** argv) {
     for (size_t p = 0; p < programs.size(); ++p) {
       std::optional<Run> run = measure(screen, programs[p]);
       if (!run) return 1;
-      if (round >= 0) results[p].push_back(*run);
+      if (round < 0) continue;
+      results[p].push_back(*run);
+      if (each) {
+        std::printf("%-30s %10.1f %11.1f %17s %8.1f %9.1f\n", programs[p].label.c_str(), run->mappedMs, run->paintedMs,
+                    "", run->cpuMs, run->peakMiB);
+      }
     }
   }
 
