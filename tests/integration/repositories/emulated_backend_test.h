@@ -1,11 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -35,7 +37,11 @@ inline constexpr const char* kBucket = "demo-zovra.appspot.com";
 
 class EmulatedBackendTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  static void SetUpTestSuite() { startBackend(); }
+
+  // Starts the peers and the kit. `databaseAt` gives the address at which the kit reaches the
+  // database (a proxy in front of the emulator); by default the emulator's own.
+  static void startBackend(const std::function<std::string(const testing::FirestoreEmulator&)>& databaseAt = {}) {
     firestore = std::make_unique<testing::FirestoreEmulator>();
     firestore->start(QStringLiteral(ZOVRA_FIXTURES_DIR "/backend/repository.rules"));
     auth = std::make_unique<testing::AuthEmulator>();
@@ -44,6 +50,7 @@ class EmulatedBackendTest : public ::testing::Test {
     kit = backend::BackendKit::shared();
     backend::BackendOptions options = emulatorBackendOptions(*firestore, *auth, storage->baseUrl());
     options.storageBucket = kBucket;
+    if (databaseAt) options.endpoints.firestore = databaseAt(*firestore);
     async::blockingWait(kit->initializeApp(options));
   }
   static void TearDownTestSuite() {
@@ -59,14 +66,19 @@ class EmulatedBackendTest : public ::testing::Test {
     auth->reset();
     engine = startEngineOn(FIXTURE_APP_MODULE, kit);
     ASSERT_TRUE(engine);
-    root = state::Container::create({uiEngineProvider.overrideWithValue(engine.get()),
-                                     authRepositoryProvider.overrideWithValue(makeAuthRepository())});
+    std::vector<state::Override> overrides{uiEngineProvider.overrideWithValue(engine.get()),
+                                           authRepositoryProvider.overrideWithValue(makeAuthRepository())};
+    for (auto& extra : moreOverrides()) overrides.push_back(std::move(extra));
+    root = state::Container::create(std::move(overrides));
     // The root view holds the message area's handle for as long as it exists.
     rootView = root->listen(messageAreaKeyProvider, [](const auto&, const auto&) {});
     root->read(messageAreaKeyProvider)->bind(&messageArea);
     repository = root->read(storageRepositoryProvider);
     uid = signIn("ann-doc", "ann@example.com");
   }
+
+  // Further providers a suite replaces in the root container.
+  virtual std::vector<state::Override> moreOverrides() { return {}; }
 
   // The application's authentication in these tests.
   virtual std::shared_ptr<AuthRepository> makeAuthRepository() {
