@@ -33,6 +33,8 @@
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
+#include "support/x11_window_close.h"
+
 extern char** environ;
 
 namespace {
@@ -137,26 +139,10 @@ class ScreenWatch {
   void forgetWindow() { _window = XCB_WINDOW_NONE; }
 
   // What a window manager sends when the user closes the window.
-  void requestClose(xcb_window_t window) {
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = atom("WM_PROTOCOLS");
-    message.data.data32[0] = atom("WM_DELETE_WINDOW");
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-    xcb_flush(_connection);
-  }
+  void requestClose(xcb_window_t window) { zovra::test_support::requestWindowClose(_connection, window); }
 
  private:
   void sync() { owned(xcb_get_input_focus_reply(_connection, xcb_get_input_focus(_connection), nullptr)); }
-
-  xcb_atom_t atom(const char* name) {
-    auto reply =
-        owned(xcb_intern_atom_reply(_connection, xcb_intern_atom(_connection, 0, std::strlen(name), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-  }
 
   xcb_connection_t* _connection;
   xcb_window_t _root = 0;
