@@ -4,21 +4,39 @@
 
 namespace zovra::app {
 
-IconButton::IconButton(Icon icon, ThemeColor color, int iconSize, QWidget* parent)
-    : QAbstractButton(parent), _icon(icon), _color(color), _iconSize(iconSize) {
+IconButton::IconButton(Icon icon, const QString& tooltip, int size, ThemeColor color, QWidget* parent)
+    : QAbstractButton(parent), _icon(icon), _size(size), _color(color) {
+  setToolTip(tooltip);
+  setAccessibleName(tooltip);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
-  setFixedSize(_diameter, _diameter);
-}
-
-void IconButton::setDiameter(int diameter) {
-  _diameter = diameter;
-  setFixedSize(diameter, diameter);
+  setFixedSize(size, size);
 }
 
 void IconButton::setFilled(ThemeColor background) {
   _background = background;
   update();
+}
+
+void IconButton::paintEvent(QPaintEvent*) {
+  const Theme& theme = Theme::current();
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (_background) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(theme.*_background);
+    painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+  }
+  if (isEnabled() && (isDown() || _hovered || hasFocus())) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(isDown() ? theme.pressed : theme.hover);
+    painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+  }
+  if (!isEnabled()) painter.setOpacity(0.45);
+  const int glyph = _size * 5 / 8;
+  painter.setFont(iconFont(glyph));
+  painter.setPen(theme.*_color);
+  painter.drawText(rect(), Qt::AlignCenter, iconGlyph(_icon));
 }
 
 void IconButton::enterEvent(QEnterEvent* event) {
@@ -31,27 +49,6 @@ void IconButton::leaveEvent(QEvent* event) {
   _hovered = false;
   update();
   QAbstractButton::leaveEvent(event);
-}
-
-void IconButton::paintEvent(QPaintEvent*) {
-  const Theme& theme = Theme::current();
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  if (_background) {
-    painter.setBrush(theme.*_background);
-    painter.drawEllipse(circle);
-  }
-  if (isDown() || _hovered || hasFocus()) {
-    painter.setBrush(isDown() ? theme.pressed : theme.hover);
-    painter.drawEllipse(circle);
-  }
-  QColor color = theme.*_color;
-  if (!isEnabled()) color = withAlpha(color, 0.38);
-  painter.setFont(iconFont(_iconSize));
-  painter.setPen(color);
-  painter.drawText(rect(), Qt::AlignCenter, iconGlyph(_icon));
 }
 
 }  // namespace zovra::app

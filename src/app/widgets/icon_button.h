@@ -7,19 +7,17 @@
 
 namespace zovra::app {
 
-// An icon alone as a button: a round highlight under the pointer and while pressed, a hand
-// pointer, and the icon in a colour of the theme. Clicks arrive through clicked.
+// A round button that is just an icon (a row's remove button), with a hover circle behind it.
+// Its tooltip says what it does. Clicks arrive through QAbstractButton::clicked.
 class IconButton final : public QAbstractButton {
  public:
-  IconButton(Icon icon, ThemeColor color, int iconSize = 20, QWidget* parent = nullptr);
+  IconButton(Icon icon, const QString& tooltip, int size = 32, ThemeColor color = &Theme::secondaryText,
+             QWidget* parent = nullptr);
 
-  // The circle's diameter; 32 unless set.
-  void setDiameter(int diameter);
-  // A filled circle behind the icon (the viewer's close button over a picture).
-  void setFilled(ThemeColor background);
   Icon icon() const { return _icon; }
-
-  QSize sizeHint() const override { return {_diameter, _diameter}; }
+  // A filled circle behind the icon, for a button over a picture.
+  void setFilled(ThemeColor background);
+  QSize sizeHint() const override { return {_size, _size}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -28,10 +26,9 @@ class IconButton final : public QAbstractButton {
 
  private:
   Icon _icon;
+  int _size;
   ThemeColor _color;
   ThemeColor _background = nullptr;
-  int _iconSize;
-  int _diameter = 32;
   bool _hovered = false;
 };
 

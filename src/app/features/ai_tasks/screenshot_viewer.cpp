@@ -152,11 +152,9 @@ void ZoomableImage::resizeEvent(QResizeEvent* event) {
 ScreenshotViewer::ScreenshotViewer(QImage image, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ScreenshotViewer"));
   _picture = new ZoomableImage(std::move(image), this);
-  auto* close = new IconButton(Icon::close, &Theme::white, 22, this);
+  auto* close = new IconButton(Icon::close, QStringLiteral("Close"), 40, &Theme::white, this);
   close->setObjectName(QStringLiteral("CloseViewer"));
-  close->setDiameter(40);
   close->setFilled(&Theme::scrim);
-  close->setToolTip(QStringLiteral("Close"));
   connect(close, &IconButton::clicked, this, [this] {
     if (_overlay) _overlay->close();
   });

@@ -123,9 +123,8 @@ TaskDetailDialog::TaskDetailDialog(AITask task, QWidget* parent) : QWidget(paren
                                textFont(TextStyle::title, true));
   name->setObjectName(QStringLiteral("DetailsTitle"));
   title->addWidget(name, 1);
-  auto* closeButton = new IconButton(Icon::close, &Theme::secondaryText, 22);
+  auto* closeButton = new IconButton(Icon::close, QStringLiteral("Close"), 34);
   closeButton->setObjectName(QStringLiteral("CloseDetails"));
-  closeButton->setToolTip(QStringLiteral("Close"));
   connect(closeButton, &IconButton::clicked, this, [this] { close(); });
   title->addWidget(closeButton);
   outer->addLayout(title);

@@ -54,18 +54,14 @@ TaskItemWidget::TaskItemWidget(std::shared_ptr<state::Container> container, AITa
 
   const int buttonSize = compact ? 24 : 30;
   if (failed) {
-    _retry = new IconButton(Icon::refresh, &Theme::blue, compact ? 16 : 20);
+    _retry = new IconButton(Icon::refresh, QStringLiteral("Retry"), buttonSize, &Theme::blue);
     _retry->setObjectName(QStringLiteral("RetryTask"));
-    _retry->setDiameter(buttonSize);
-    _retry->setToolTip(QStringLiteral("Retry"));
     connect(_retry, &IconButton::clicked, this, [this] { retry(); });
     row->addWidget(_retry, 0, Qt::AlignVCenter);
   }
   if (_task.status() != TaskStatus::completed) {
-    _cancel = new IconButton(Icon::close, &Theme::secondaryText, compact ? 16 : 20);
+    _cancel = new IconButton(Icon::close, QStringLiteral("Cancel"), buttonSize);
     _cancel->setObjectName(QStringLiteral("CancelTask"));
-    _cancel->setDiameter(buttonSize);
-    _cancel->setToolTip(QStringLiteral("Cancel"));
     connect(_cancel, &IconButton::clicked, this, [this] { cancel(); });
     row->addWidget(_cancel, 0, Qt::AlignVCenter);
   }
