@@ -35,22 +35,23 @@ void SilenceGate::add(const QByteArray& chunk) {
   } else {
     heard();
   }
+  if (_detecting && _hangOverFrom && _heard - *_hangOverFrom >= kHangOver.count() * kBytesPerSecond / 1000) {
+    setDetecting(false);
+    console::printLine("--- [REC] Silence detected (Below " + decibels(_thresholdDb) + " dB)");
+  }
   if (_detecting) _retained.append(chunk);
+  _heard += chunk.size();
 }
 
 void SilenceGate::heard() {
-  _hangOver.reset();
+  _hangOverFrom.reset();
   if (_detecting) return;
   setDetecting(true);
   console::printLine("--- [REC] Sound detected (Above " + decibels(_thresholdDb) + " dB)");
 }
 
 void SilenceGate::quiet() {
-  if (!_detecting || _hangOver) return;
-  _hangOver = async::scheduler().callAfter(kHangOver, [this] {
-    setDetecting(false);
-    console::printLine("--- [REC] Silence detected (Below " + decibels(_thresholdDb) + " dB)");
-  });
+  if (_detecting && !_hangOverFrom) _hangOverFrom = _heard;
 }
 
 void SilenceGate::setDetecting(bool detecting) {

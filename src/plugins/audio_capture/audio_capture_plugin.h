@@ -33,10 +33,14 @@ class AudioCapturePlugin {
   virtual QCoro::Task<async::Stream<QByteArray>> startStream(RecordConfig config) = 0;
 
   // The input level of the most recently captured audio, in decibels below full scale
-  // (0 is the loudest possible, kSilentLevelDb is silence).
+  // (0 is the loudest possible, kSilentLevelDb is silence); silence once no audio has arrived
+  // for more than kLevelGoesStaleAfter.
   virtual QCoro::Task<double> currentLevel() = 0;
+  static constexpr std::chrono::milliseconds kLevelGoesStaleAfter{200};
 
-  // One reading of the current level every `interval` while a recording runs.
+  // While a recording runs, one reading per `interval` of captured audio: the loudest moment
+  // of that stretch. When no audio has arrived for more than two intervals (the feed stopped,
+  // the source was suspended), a reading of silence every `interval` until audio comes again.
   virtual async::Stream<double> levelReadings(std::chrono::milliseconds interval) = 0;
 
   // Ends the recording; harmless when none runs. Audio captured until then is still delivered.

@@ -106,9 +106,9 @@ TEST_F(Gate, PrintsWhenSoundAndSilenceAreDetectedAndEveryFiftiethChunk) {
   {
     SilenceGate gate(-30, {});
     gate.add(chunkFor('L', 0));
-    gate.add(chunkFor('q', 1));
-    clock->advance(SilenceGate::kHangOver);
-    for (int i = 0; i < 48; ++i) gate.add(squareChunk(kQuiet, 0, 160));
+    // The fifth quiet chunk begins 2 s of audio after the first.
+    for (int i = 1; i <= 5; ++i) gate.add(chunkFor('q', i));
+    for (int i = 0; i < 44; ++i) gate.add(squareChunk(kQuiet, 0, 160));
   }
   SilenceGate unset(-42.5, {});
   unset.add(chunkFor('L', 0));

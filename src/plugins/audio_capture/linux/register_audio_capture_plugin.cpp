@@ -2,12 +2,12 @@
 
 #include "engine/plugin_registrar.h"
 #include "plugins/audio_capture/audio_capture_registration.h"
-#include "plugins/audio_capture/linux/qt_audio_capture.h"
+#include "plugins/audio_capture/linux/pulse_audio_capture.h"
 
 namespace zovra::plugins {
 
 void registerAudioCapturePlugin(ui::PluginRegistrar& registrar) {
-  registrar.bind<AudioCapturePlugin>(std::make_shared<QtAudioCapture>());
+  registrar.bind<AudioCapturePlugin>(std::make_shared<PulseAudioCapture>());
 }
 
 }  // namespace zovra::plugins
