@@ -19,9 +19,11 @@
 #include "app/providers/device_preferences_providers.h"
 #include "app/providers/preferences_store_provider.h"
 #include "app/providers/recorder_detecting.h"
+#include "app/providers/recording_status.h"
 #include "app/providers/ui_engine_provider.h"
 #include "async/blocking_wait.h"
 #include "async/loop.h"
+#include "async/manual_scheduler.h"
 #include "support/fixture_engine.h"
 #include "integration/audio/audio_tools.h"
 #include "integration/audio/mic_feeder.h"
@@ -37,6 +39,8 @@ using plugins::AudioCaptureError;
 using plugins::AudioCapturePlugin;
 using plugins::InputDevice;
 using test_support::MicFeeder;
+using test_support::numberedPcm;
+using test_support::runTool;
 using test_support::silencePcm;
 using test_support::sinePcm;
 
@@ -171,6 +175,7 @@ class RecorderProbe final : public AudioCapturePlugin {
   async::Stream<double> levelReadings(std::chrono::milliseconds interval) override {
     return _real->levelReadings(interval);
   }
+  async::Stream<InputDevice> sourceChanges() override { return _real->sourceChanges(); }
   QCoro::Task<void> stop() override { return _real->stop(); }
   QCoro::Task<void> release() override { return _real->release(); }
 
@@ -375,6 +380,120 @@ TEST_F(Recording, AStopDuringTheStartEndsItWithTheMicrophoneOff) {
   const auto wav = async::blockingWait(recorder->stop());
   ASSERT_TRUE(wav.has_value()) << "the next recording works";
   EXPECT_GE(wav->size(), 44 + kBytesPerSecond / 2);
+}
+
+// The faults of a physician's laptop in the middle of a consultation.
+
+TEST_F(Recording, OutlivesTheAudioServerKeepsEverySampleBeforeItsEndAndSaysWhyOnce) {
+  const QString server = qEnvironmentVariable("ZOVRA_PULSE_SERVER");
+  ASSERT_FALSE(server.isEmpty()) << "run under scripts/test-env/pulse";
+  // The tests that follow need a server, whatever happens here.
+  struct Restart {
+    QString server;
+    ~Restart() {
+      try {
+        runTool(server, {"start"});
+      } catch (const std::exception&) {
+        // It is running already.
+      }
+    }
+  };
+  auto recorder = service();
+  std::vector<RecordingStatus> statuses;
+  auto watching = root->listen(recordingStatusProvider,
+                               [&](const RecordingStatus&, const RecordingStatus& now) { statuses.push_back(now); });
+  async::blockingWait(recorder->start(kMic));
+  const QByteArray before = numberedPcm(0, 16000);
+  feed(before);
+  {
+    Restart restart{server};
+    runTool(server, {"kill"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->status().interruption.has_value(); }, 5000));
+    async::runPendingWork();
+  }
+  const std::string reason = "The connection to the audio system was lost; the recording has stopped.";
+  ASSERT_EQ(statuses.size(), 1u) << "one error, once";
+  EXPECT_EQ(statuses[0].interruption, reason);
+  const std::optional<QByteArray> wav = async::blockingWait(recorder->stop());
+  ASSERT_TRUE(wav.has_value());
+  EXPECT_TRUE(wav->mid(44) == before) << "every sample captured before the end, in order, and nothing else";
+  EXPECT_EQ(root->read(recordingStatusProvider).interruption, reason) << "still readable once stopped";
+
+  async::blockingWait(recorder->start(kMic));
+  EXPECT_TRUE(recorder->status() == RecordingStatus{}) << "a new recording begins without the old fault";
+  const QByteArray after = numberedPcm(16000, 8000);
+  feed(after);
+  const std::optional<QByteArray> next = async::blockingWait(recorder->stop());
+  ASSERT_TRUE(next.has_value());
+  EXPECT_TRUE(next->mid(44) == after);
+}
+
+TEST_F(Recording, WhenNoAudioComesTheLevelFallsToSilenceAndTheGateClosesAfterItsHangOver) {
+  auto clock = std::make_shared<async::ManualScheduler>();
+  async::ScopedScheduler scope(clock);
+  auto recorder = service();
+  std::vector<double> readings;
+  auto reading = recorder->inputLevels().subscribe([&](const double& level) { readings.push_back(level); });
+  std::optional<double> shown;
+  auto display = root->listen(recorderAmplitudeProvider, [&](const auto&, const state::AsyncValue<double>& now) {
+    if (now.hasValue()) shown = *now.value();
+  });
+  async::blockingWait(recorder->start(kMic));
+  feed(sinePcm(440, 1.0, 16384));
+  ASSERT_TRUE(root->read(recorderDetectingProvider));
+  ASSERT_EQ(readings.size(), 10u) << "a reading for every 100 ms of audio";
+  EXPECT_NEAR(shown.value_or(0), 100 - 6.02, 0.1);
+
+  // The source is suspended and the feed has stopped: from here only the clock moves.
+  runTool("pactl", {"suspend-source", "mic", "1"});
+  clock->advance(199ms);
+  EXPECT_EQ(readings.size(), 10u);
+  clock->advance(1ms);
+  ASSERT_EQ(readings.size(), 11u);
+  EXPECT_EQ(shown, AudioCapturePlugin::kSilentLevelDb + 100) << "no audio for two readings shows as silence";
+  clock->advance(1799ms);
+  EXPECT_TRUE(root->read(recorderDetectingProvider));
+  clock->advance(1ms);
+  EXPECT_FALSE(root->read(recorderDetectingProvider)) << "the gate closes 2 s after the last audio";
+  EXPECT_EQ(readings.size(), 29u) << "and silence is read every 100 ms meanwhile";
+
+  const std::optional<QByteArray> wav = async::blockingWait(recorder->stop());
+  runTool("pactl", {"suspend-source", "mic", "0"});
+  ASSERT_TRUE(wav.has_value());
+  EXPECT_EQ(wav->size(), 44 + kBytesPerSecond) << "the tone, whole";
+}
+
+TEST_F(Recording, GoesOnFromTheFallbackWhenTheChosenMicrophoneIsRemovedAndSaysWhichOne) {
+  // The microphone the audio system falls back to is its default one.
+  runTool("pactl", {"set-default-source", "mic"});
+  const QString headset = runTool("pactl", {"load-module", "module-remap-source", "source_name=headset", "master=mic",
+                                            "source_properties=device.description=Headset"})
+                              .trimmed();
+  auto recorder = service();
+  std::string fallbackLabel;
+  for (const InputDevice& microphone : async::blockingWait(recorder->getMicrophones())) {
+    if (microphone.id == "mic") fallbackLabel = microphone.label;
+  }
+  async::blockingWait(recorder->start(InputDevice{"headset", "Headset"}));
+  const QByteArray first = numberedPcm(0, 16000);
+  feed(first);
+
+  testing::internal::CaptureStdout();
+  runTool("pactl", {"unload-module", headset});
+  const bool reported = QTest::qWaitFor([&] { return recorder->status().continuedFrom.has_value(); }, 5000);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(reported);
+  EXPECT_EQ(recorder->status().continuedFrom, (InputDevice{"mic", fallbackLabel}));
+  EXPECT_FALSE(recorder->status().interruption.has_value());
+  EXPECT_THAT(printed, ::testing::HasSubstr("--- [REC] Microphone changed: the recording continues from \"" +
+                                            fallbackLabel + "\" ---\n"));
+
+  const QByteArray second = numberedPcm(16000, 16000);
+  feed(second);
+  const std::optional<QByteArray> wav = async::blockingWait(recorder->stop());
+  runTool("pactl", {"set-default-source", "spk_loop"});
+  ASSERT_TRUE(wav.has_value());
+  EXPECT_TRUE(wav->mid(44) == first + second) << "the consultation goes on: no gap, no reordering";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <pulse/sample.h>
 
+#include "async/detached.h"
 #include "async/loop.h"
 #include "async/scheduler.h"
 #include "plugins/audio_capture/audio_level.h"
@@ -180,12 +181,31 @@ PulseRecording::Listener PulseAudioCapture::listenerFor(std::uint64_t attempt) {
   listener.captured = [this, attempt](QByteArray pcm) {
     if (current(attempt)) captured(std::move(pcm));
   };
+  listener.moved = [this, attempt](std::string sourceName) {
+    async::startDetached(reportMove(attempt, std::move(sourceName)));
+  };
   listener.failed = [this, attempt](std::string error) {
     if (!current(attempt)) return;
     endReadings();
     if (_relay) _relay->addError(std::make_exception_ptr(AudioCaptureError(error)));
   };
   return listener;
+}
+
+// The label is worth the wait: it is what the user knows the microphone by.
+QCoro::Task<void> PulseAudioCapture::reportMove(std::uint64_t attempt, std::string sourceName) {
+  const auto self = shared_from_this();
+  auto describing = _connection.source(sourceName);
+  std::optional<PulseSource> source;
+  try {
+    source = co_await describing;
+  } catch (const AudioCaptureError&) {
+    // The connection is gone: the recording's own failure says so.
+  }
+  if (!current(attempt) || !_recording) co_return;
+  PulseSource moved = source.value_or(PulseSource{sourceName, sourceName, false});
+  _recording->setSource(moved);
+  _sourceChanges.add(InputDevice{moved.name, moved.description});
 }
 
 void PulseAudioCapture::captured(QByteArray pcm) {

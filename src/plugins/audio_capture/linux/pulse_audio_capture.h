@@ -29,6 +29,7 @@ class PulseAudioCapture final : public AudioCapturePlugin, public std::enable_sh
   QCoro::Task<async::Stream<QByteArray>> startStream(RecordConfig config) override;
   QCoro::Task<double> currentLevel() override;
   async::Stream<double> levelReadings(std::chrono::milliseconds interval) override;
+  async::Stream<InputDevice> sourceChanges() override { return _sourceChanges.stream(); }
   QCoro::Task<void> stop() override;
   QCoro::Task<void> release() override;
 
@@ -44,6 +45,7 @@ class PulseAudioCapture final : public AudioCapturePlugin, public std::enable_sh
   };
 
   QCoro::Task<PulseSource> chosenSource(std::optional<InputDevice> wanted);
+  QCoro::Task<void> reportMove(std::uint64_t attempt, std::string sourceName);
   static void expectAudio(const std::shared_ptr<LevelReader>& reader);
   void endReadings();
   PulseRecording::Listener listenerFor(std::uint64_t attempt);
@@ -59,6 +61,7 @@ class PulseAudioCapture final : public AudioCapturePlugin, public std::enable_sh
   double _level = kSilentLevelDb;
   async::Timer _levelGoesStale;
   std::vector<std::shared_ptr<LevelReader>> _levelReaders;
+  async::StreamController<InputDevice> _sourceChanges;
   // Every start, stop and release begins a new generation; a start that finds a newer one was ended.
   std::uint64_t _generation = 0;
 };
