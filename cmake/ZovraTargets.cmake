@@ -1,19 +1,24 @@
 # Warnings for our own code, as errors; third-party and generated code keep their defaults.
 function(zovra_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wno-error=deprecated-declarations)
+  target_compile_options(${target} PRIVATE
+    $<$<COMPILE_LANGUAGE:C,CXX>:-Wall -Wextra -Wpedantic -Werror -Wno-error=deprecated-declarations>)
   # GCC 12's flow-based warnings fire falsely inside libstdc++ once inlining is on; they stay
   # visible in optimised builds but do not fail them.
   target_compile_options(${target} PRIVATE
-    $<$<NOT:$<CONFIG:Debug>>:-Wno-error=restrict -Wno-error=array-bounds -Wno-error=stringop-overflow
-                              -Wno-error=maybe-uninitialized -Wno-error=dangling-pointer>)
+    $<$<AND:$<COMPILE_LANGUAGE:C,CXX>,$<NOT:$<CONFIG:Debug>>>:-Wno-error=restrict -Wno-error=array-bounds
+      -Wno-error=stringop-overflow -Wno-error=maybe-uninitialized -Wno-error=dangling-pointer>)
 endfunction()
 
 # Adds every direct subdirectory of the current source directory that holds a CMakeLists.txt,
-# so that a new library, plugin or test folder needs no edit of its parent.
+# so that a new library, plugin or test folder needs no edit of its parent. Folders named
+# windows/ belong to the Windows tree (cmake/ZovraWindows.cmake).
 function(zovra_add_subdirectories)
   file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT children)
   foreach(child IN LISTS children)
+    if(child STREQUAL "windows")
+      continue()
+    endif()
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
       add_subdirectory(${child})
     endif()

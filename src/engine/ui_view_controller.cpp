@@ -2,7 +2,10 @@
 
 namespace zovra::ui {
 
-UiViewController::UiViewController(QSize size, const EngineProject& project) : _engine(UiEngine::create(project)) {
+UiViewController::UiViewController(QSize size, const EngineProject& project)
+    : UiViewController(size, UiEngine::create(project)) {}
+
+UiViewController::UiViewController(QSize size, std::shared_ptr<UiEngine> engine) : _engine(std::move(engine)) {
   if (!_engine) return;
   _engine->run();
   _view = std::make_unique<UiView>(size);

@@ -15,6 +15,8 @@ namespace zovra::ui {
 class UiViewController {
  public:
   UiViewController(QSize size, const EngineProject& project);
+  // Starts an engine created beforehand (null: neither engine nor view).
+  UiViewController(QSize size, std::shared_ptr<UiEngine> engine);
   ~UiViewController();
   UiViewController(const UiViewController&) = delete;
   UiViewController& operator=(const UiViewController&) = delete;

@@ -54,6 +54,7 @@ bool OnBoardingCompleted::build() {
 
 QCoro::Task<void> OnBoardingCompleted::set(bool value) {
   auto self = keepAlive();
+  const bool previous = state();
   setState(value);
   const auto container = ref().container();
   const std::optional<UserModel> held = container->read(userInfoProvider).value();
@@ -65,7 +66,14 @@ QCoro::Task<void> OnBoardingCompleted::set(bool value) {
   }
   if (!uid || uid->empty() || *uid == UserModel::empty().uid()) co_return;
   backend::ValueMap fields{{kField, value}};
-  co_await container->read(storageRepositoryProvider)->updateUser(*uid, std::move(fields));
+  try {
+    co_await container->read(storageRepositoryProvider)->updateUser(*uid, std::move(fields));
+  } catch (...) {
+    // The account still holds the old value: so does the flag, or the screens would follow a
+    // value that the next read of the record takes back.
+    if (ref().mounted()) setState(previous);
+    throw;
+  }
   container->invalidate(userInfoProvider);
 }
 

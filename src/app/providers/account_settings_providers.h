@@ -45,6 +45,7 @@ class OnBoardingCompleted final : public state::Notifier<bool> {
 
   bool build() override;
   // Holds `value` at once; writes it only when a user is known, and then reads the record again.
+  // A failed write puts the previous value back and throws.
   QCoro::Task<void> set(bool value);
 };
 

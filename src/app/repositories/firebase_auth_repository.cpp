@@ -78,7 +78,8 @@ FirebaseAuthRepository::FirebaseAuthRepository(std::shared_ptr<backend::Auth> au
     : _auth(std::move(auth)),
       _googleDesktopSignIn(googleClientOptions(settings, linkOpener)),
       _linkOpener(std::move(linkOpener)),
-      _webPortalAddress(settings.webPortalAddress) {}
+      _webPortalAddress(settings.webPortalAddress),
+      _requirePortalState(settings.webPortalRequireState) {}
 
 QCoro::Task<std::optional<SignInResult>> FirebaseAuthRepository::signInWithGoogle() {
   co_await _auth->signOut();
@@ -111,14 +112,17 @@ QCoro::Task<std::optional<SignInResult>> FirebaseAuthRepository::signInWithApple
   co_return co_await signInViaWebPortal();
 }
 
-// The server keeps waiting past requests for other paths and gives up after its time limit:
-// anything on this computer can reach the loopback port, and neither a stray request nor a
-// page that is never sent back may end or hold up the sign-in for good.
+// The server keeps waiting past requests for other paths and past callbacks that fail its
+// checks, and gives up after its time limit: anything on this computer can reach the loopback
+// port, and neither a stray or forged request nor a page that is never sent back may end,
+// take over or hold up the sign-in for good.
 QCoro::Task<std::optional<SignInResult>> FirebaseAuthRepository::signInViaWebPortal() {
   std::unique_ptr<portal_sign_in::PortalCallbackServer> server;
   try {
-    server = std::make_unique<portal_sign_in::PortalCallbackServer>();
-    const std::string url = _webPortalAddress + "/signin?desktop=true&port=" + std::to_string(server->port());
+    server = std::make_unique<portal_sign_in::PortalCallbackServer>(
+        portal_sign_in::PortalCallbackOptions{_webPortalAddress, _requirePortalState});
+    const std::string url = _webPortalAddress + "/signin?desktop=true&port=" + std::to_string(server->port()) +
+                            "&state=" + server->state();
     const bool launchable = co_await _linkOpener->canOpenUrl(url);
     if (!launchable) throw plugins::LinkOpenerError("Could not launch login portal.");
     co_await _linkOpener->openUrl(url);

@@ -46,6 +46,7 @@ class FirebaseAuthRepository final : public AuthRepository {
   desktop_sign_in::GoogleDesktopSignIn _googleDesktopSignIn;
   std::shared_ptr<plugins::LinkOpenerPlugin> _linkOpener;
   std::string _webPortalAddress;
+  bool _requirePortalState;
 };
 
 }  // namespace zovra::app

@@ -16,13 +16,14 @@ namespace {
 using TextField = std::string& (*)(AppConfig&);
 using FlagField = bool& (*)(AppConfig&);
 using MinutesField = std::chrono::milliseconds& (*)(AppConfig&);
+using MegabytesField = std::size_t& (*)(AppConfig&);
 
 // One configuration entry: where it stands in the file, the environment variable that
 // overrides it, and the field it fills.
 struct Entry {
   std::vector<const char*> path;
   const char* variable;
-  std::variant<TextField, FlagField, MinutesField> field;
+  std::variant<TextField, FlagField, MinutesField, MegabytesField> field;
 };
 
 const std::vector<Entry>& entries() {
@@ -63,8 +64,14 @@ const std::vector<Entry>& entries() {
        TextField([](AppConfig& c) -> std::string& { return c.signIn.googleTokenEndpoint; })},
       {{"signIn", "webPortal", "address"}, "ZOVRA_WEB_PORTAL_ADDRESS",
        TextField([](AppConfig& c) -> std::string& { return c.signIn.webPortalAddress; })},
+      {{"signIn", "webPortal", "requireState"}, "ZOVRA_WEB_PORTAL_REQUIRE_STATE",
+       FlagField([](AppConfig& c) -> bool& { return c.signIn.webPortalRequireState; })},
       {{"modelService", "requestTimeLimitMinutes"}, "ZOVRA_MODEL_SERVICE_REQUEST_TIME_LIMIT_MINUTES",
        MinutesField([](AppConfig& c) -> std::chrono::milliseconds& { return c.modelService.requestTimeLimit; })},
+      {{"modelService", "requestSizeLimitMegabytes"}, "ZOVRA_MODEL_SERVICE_REQUEST_SIZE_LIMIT_MEGABYTES",
+       MegabytesField([](AppConfig& c) -> std::size_t& { return c.modelService.requestSizeLimit; })},
+      {{"errorReporting", "dsn"}, "ZOVRA_ERROR_REPORTING_DSN",
+       TextField([](AppConfig& c) -> std::string& { return c.errorReporting.dsn; })},
   };
   return table;
 }
@@ -78,6 +85,16 @@ constexpr SectionFile kSectionFiles[]{{"backend", "ZOVRA_BACKEND_CONFIG"}, {"sig
 
 // A request limit beyond a day is a mistake, and would not fit the timer.
 constexpr double kMostMinutes = 24 * 60;
+
+// A request of more than a gigabyte is a mistake.
+constexpr double kMostMegabytes = 1000;
+
+std::size_t megabytes(double count, const std::string& name) {
+  if (!std::isfinite(count) || count <= 0 || count > kMostMegabytes)
+    throw AppConfigError(name + " must be a number of megabytes above 0 and at most " +
+                         std::to_string(static_cast<int>(kMostMegabytes)));
+  return static_cast<std::size_t>(std::llround(count * 1'000'000));
+}
 
 std::string nameOf(const Entry& entry) {
   std::string name;
@@ -128,8 +145,11 @@ void readFromFile(AppConfig& config, const Entry& entry, const QJsonValue& value
   } else if (const auto* flag = std::get_if<FlagField>(&entry.field)) {
     if (!value.isBool()) throw AppConfigError("The configuration entry " + name + " must be true or false");
     (*flag)(config) = value.toBool();
+  } else if (!value.isDouble()) {
+    throw AppConfigError("The configuration entry " + name + " must be a number");
+  } else if (const auto* size = std::get_if<MegabytesField>(&entry.field)) {
+    (*size)(config) = megabytes(value.toDouble(), "The configuration entry " + name);
   } else {
-    if (!value.isDouble()) throw AppConfigError("The configuration entry " + name + " must be a number");
     std::get<MinutesField>(entry.field)(config) = minutes(value.toDouble(), "The configuration entry " + name);
   }
 }
@@ -147,6 +167,11 @@ void readFromEnvironment(AppConfig& config, const Entry& entry, const QString& v
     } else {
       throw AppConfigError(name + " must be true or false");
     }
+  } else if (const auto* size = std::get_if<MegabytesField>(&entry.field)) {
+    bool isNumber = false;
+    const double count = value.trimmed().toDouble(&isNumber);
+    if (!isNumber) throw AppConfigError(name + " must be a number of megabytes");
+    (*size)(config) = megabytes(count, name);
   } else {
     bool isNumber = false;
     const double count = value.trimmed().toDouble(&isNumber);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -26,6 +27,9 @@ struct SignInSettings {
   std::string googleAuthorizationEndpoint = "https://accounts.google.com/o/oauth2/v2/auth";
   std::string googleTokenEndpoint = "https://oauth2.googleapis.com/token";
   std::string webPortalAddress;
+  // The portal's callback counts only with the state sent along to the portal: for a portal
+  // that echoes it.
+  bool webPortalRequireState = false;
 
   bool operator==(const SignInSettings&) const = default;
 };
@@ -35,8 +39,19 @@ struct ModelServiceSettings {
   // How long one request may take in all: the reply to a long consultation's audio takes
   // minutes, a request that never ends would hold its chat for the rest of the run.
   std::chrono::milliseconds requestTimeLimit = std::chrono::minutes(5);
+  // The largest request body, in bytes: each message of a patient's chat carries the whole
+  // conversation, recordings included, and the service refuses requests past its limit.
+  std::size_t requestSizeLimit = 20'000'000;
 
   bool operator==(const ModelServiceSettings&) const = default;
+};
+
+// The error-reporting service.
+struct ErrorReportingSettings {
+  // The built-in DSN, used when the update feed names none. Empty: no reports.
+  std::string dsn;
+
+  bool operator==(const ErrorReportingSettings&) const = default;
 };
 
 // Everything the application reads from configuration, once, at start.
@@ -44,6 +59,7 @@ struct AppConfig {
   backend::BackendOptions backend;
   SignInSettings signIn;
   ModelServiceSettings modelService;
+  ErrorReportingSettings errorReporting;
 
   bool operator==(const AppConfig&) const = default;
 };

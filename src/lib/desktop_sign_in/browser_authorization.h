@@ -1,23 +1,25 @@
 #pragma once
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
-#include <QOAuth2AuthorizationCodeFlow>
+#include <QNetworkReply>
 #include <QObject>
 
 #include "desktop_sign_in/credential_record.h"
 #include "desktop_sign_in/google_desktop_sign_in_options.h"
-
-class QOAuthHttpServerReplyHandler;
+#include "loopback_http/loopback_server.h"
 
 namespace zovra::desktop_sign_in {
 
-// One browser sign-in: listens for the redirect on 127.0.0.1 from construction until
-// destruction, and ends once with a record, with none (expired) or with an error.
+// One browser sign-in (OAuth 2.0 authorization code with PKCE for an installed application):
+// listens for the redirect on 127.0.0.1 from construction until destruction, takes the code
+// only with this sign-in's state, exchanges it at the token endpoint and ends once with a
+// record, with none (expired) or with an error.
 class BrowserAuthorization : public QObject {
   Q_OBJECT
 
@@ -26,8 +28,8 @@ class BrowserAuthorization : public QObject {
   explicit BrowserAuthorization(const GoogleDesktopSignInOptions& options);
   ~BrowserAuthorization() override;
 
-  // Begins the flow and returns the authorization page's address for the browser.
-  std::string start();
+  // The authorization page's address for the browser.
+  std::string authorizationUrl() const;
 
   // Ends the wait without a record.
   void expire();
@@ -38,21 +40,27 @@ class BrowserAuthorization : public QObject {
   void ended();
 
  private:
-  void onRedirect(const QVariantMap& values);
-  void onGranted();
-  void onNetworkReply(QNetworkReply* reply);
+  struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+  };
+
+  std::optional<loopback_http::HttpResponse> decide(const loopback_http::HttpRequest& request);
+  void exchange(const QString& code);
+  void onTokenReply();
   void fail(const std::string& message);
   void end();
 
-  QString _tokenEndpoint;
+  GoogleDesktopSignInOptions _options;
+  std::string _state;
   std::string _codeVerifier;
+  QString _redirectUri;
   QNetworkAccessManager _network;
-  QOAuth2AuthorizationCodeFlow _flow;
-  QOAuthHttpServerReplyHandler* _redirect;  // owned by _flow
-  QString _authorizationUrl;
+  std::unique_ptr<QNetworkReply, DeleteLater> _tokenReply;
+  bool _codeTaken = false;
   bool _ended = false;
   std::optional<CredentialRecord> _record;
   std::exception_ptr _error;
+  loopback_http::LoopbackServer _listener;  // last: its handler uses the members above
 };
 
 }  // namespace zovra::desktop_sign_in

@@ -24,7 +24,7 @@ QCoro::Task<std::optional<CredentialRecord>> GoogleDesktopSignIn::signIn() {
   auto authorization = std::make_unique<BrowserAuthorization>(options);
   async::Timer timeLimit =
       async::scheduler().callAfter(options.timeLimit, [pending = authorization.get()] { pending->expire(); });
-  const std::string url = authorization->start();
+  const std::string url = authorization->authorizationUrl();
   co_await options.openUrl(url);
   std::optional<CredentialRecord> record = co_await authorization->outcome();
   timeLimit.cancel();

@@ -4,9 +4,6 @@
 
 namespace zovra::desktop_sign_in {
 
-// A fresh random text of URL-safe characters, fit for a PKCE code verifier or an OAuth state.
-std::string randomUrlSafeText(int length);
-
 // The S256 code challenge of a PKCE code verifier: unpadded base64url of its SHA-256.
 std::string codeChallengeFor(const std::string& verifier);
 

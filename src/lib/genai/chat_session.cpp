@@ -1,5 +1,7 @@
 #include "genai/chat_session.h"
 
+#include <optional>
+
 #include "genai/generative_ai_error.h"
 
 namespace zovra::genai {
@@ -23,6 +25,25 @@ QCoro::Task<GenerateContentResponse> ChatSession::sendMessage(Content message) {
   _history.push_back(std::move(sent));
   _history.push_back(response.content());
   co_return response;
+}
+
+std::size_t ChatSession::requestSize(const Content& message) const {
+  std::vector<const Content*> contents;
+  contents.reserve(_history.size() + 1);
+  for (const auto& turn : _history) contents.push_back(&turn);
+  // Pairing only adds ids to responses; it needs a copy only when there are calls to answer.
+  std::optional<Content> paired;
+  if (!_history.empty() && _history.back().role() == "model") paired = pairedWithCalls(message);
+  contents.push_back(paired ? &*paired : &message);
+  return _model.requestSize(contents);
+}
+
+void ChatSession::truncateHistory(std::size_t length) {
+  if (length < _history.size()) _history.erase(_history.begin() + static_cast<std::ptrdiff_t>(length), _history.end());
+}
+
+void ChatSession::replaceTurn(std::size_t index, Content content) {
+  _history.at(index) = std::move(content);
 }
 
 std::string ChatSession::toString() const {

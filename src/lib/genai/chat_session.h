@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,17 @@ class ChatSession : public std::enable_shared_from_this<ChatSession> {
   QCoro::Task<GenerateContentResponse> sendMessage(Content message);
 
   const std::vector<Content>& history() const { return _history; }
+
+  // The size in bytes of the request that sending `message` now would make.
+  std::size_t requestSize(const Content& message) const;
+
+  // For the chat's owner, and only while none of its sends is under way: the owner keeps the
+  // history valid for the service (a turn of calls answered in the next message) and small
+  // enough to send.
+  // Forgets every turn after the first `length`.
+  void truncateHistory(std::size_t length);
+  // Puts `content` in place of the turn at `index`.
+  void replaceTurn(std::size_t index, Content content);
   const GenerativeModel& model() const { return _model; }
   std::string toString() const;
 

@@ -10,6 +10,12 @@ Content::Content(std::string role, const std::vector<Part>& parts) : _json({{"ro
   _json["parts"] = std::move(wireParts);
 }
 
+Content::Content(std::string role, std::vector<Part>&& parts) : _json({{"role", std::move(role)}}) {
+  Json wireParts = Json::array();
+  for (auto& part : parts) wireParts.push_back(std::move(part).toJson());
+  _json["parts"] = std::move(wireParts);
+}
+
 Content Content::fromJson(Json json) {
   if (!json.is_object()) throw std::invalid_argument("a message must be a JSON object");
   if (const auto parts = json.find("parts"); parts != json.end()) {

@@ -13,7 +13,9 @@ namespace zovra::genai {
 class Content {
  public:
   Content(std::string role, const std::vector<Part>& parts);
+  Content(std::string role, std::vector<Part>&& parts);
   static Content user(const std::vector<Part>& parts) { return Content("user", parts); }
+  static Content user(std::vector<Part>&& parts) { return Content("user", std::move(parts)); }
   static Content fromJson(Json json);
 
   std::string role() const;

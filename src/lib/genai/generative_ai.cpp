@@ -18,18 +18,22 @@ namespace zovra::genai {
 
 namespace {
 
-// Names that become segments of the request address: nothing that could change its path or query.
+bool isLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// Names that become segments of the request address: nothing that could change its path or
+// query. "." and ".." would be read as path steps, so a name needs a letter or a digit.
 bool isAddressName(const std::string& name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-           c == '-';
-  });
+  return std::any_of(name.begin(), name.end(), isLetterOrDigit) &&
+         std::all_of(name.begin(), name.end(),
+                     [](char c) { return isLetterOrDigit(c) || c == '.' || c == '_' || c == '-'; });
 }
 
 void requireAddressName(const std::string& name, const char* status, const std::string& what) {
   if (isAddressName(name)) return;
   throw GenerativeAiError(0, status,
-                          what + " \"" + name + "\" is not valid: it may hold only letters, digits, \".\", \"_\" and \"-\".");
+                          what + " \"" + name +
+                              "\" is not valid: it may hold only letters, digits, \".\", \"_\" and \"-\", and at "
+                              "least one letter or digit.");
 }
 
 QUrl requestAddress(const GenerativeAiConfig& config, const std::string& location, const std::string& modelName) {

@@ -2,6 +2,7 @@
 
 #include "genai/chat_session.h"
 #include "genai/generative_ai.h"
+#include "genai/wire_size.h"
 
 namespace zovra::genai {
 
@@ -20,6 +21,15 @@ QCoro::Task<GenerateContentResponse> GenerativeModel::generateContent(std::vecto
 
 std::shared_ptr<ChatSession> GenerativeModel::startChat(std::vector<Content> history) const {
   return std::make_shared<ChatSession>(ChatSession::Key{}, *this, std::move(history));
+}
+
+std::size_t GenerativeModel::requestSize(const std::vector<const Content*>& contents,
+                                         const GenerateContentOptions& options) const {
+  // The body with an empty "contents" array, then each turn and the commas between them.
+  std::size_t size = wireSize(requestBody({}, options));
+  for (const Content* content : contents) size += wireSize(content->toJson());
+  if (!contents.empty()) size += contents.size() - 1;
+  return size;
 }
 
 Json GenerativeModel::requestBody(const std::vector<Content>& contents, const GenerateContentOptions& options) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,10 @@ class GenerativeModel {
 
   // A conversation that starts from `history` and sends each message with all that came before.
   std::shared_ptr<ChatSession> startChat(std::vector<Content> history = {}) const;
+
+  // The size in bytes of the body of generateContent(contents, options), counted without
+  // building it.
+  std::size_t requestSize(const std::vector<const Content*>& contents, const GenerateContentOptions& options = {}) const;
 
  private:
   Json requestBody(const std::vector<Content>& contents, const GenerateContentOptions& options) const;

@@ -9,7 +9,14 @@ Part Part::text(std::string text) {
 }
 
 Part Part::inlineData(std::string mimeType, const QByteArray& bytes) {
-  return Part(Json{{"inlineData", {{"mimeType", std::move(mimeType)}, {"data", bytes.toBase64().toStdString()}}}});
+  // Built by moves: a recording's base64 text runs to tens of megabytes, and an initializer
+  // list would copy it.
+  Json data = Json::object();
+  data["mimeType"] = std::move(mimeType);
+  data["data"] = bytes.toBase64().toStdString();
+  Json part = Json::object();
+  part["inlineData"] = std::move(data);
+  return Part(std::move(part));
 }
 
 Part Part::functionResponse(std::string name, Json response) {

@@ -27,7 +27,9 @@ class Part {
   std::optional<FunctionCall> functionCall() const;
   bool isFunctionResponse() const;
 
-  const Json& toJson() const { return _json; }
+  const Json& toJson() const& { return _json; }
+  // Hands the wire JSON over without a copy (inline data can be tens of megabytes).
+  Json toJson() && { return std::move(_json); }
   bool operator==(const Part&) const = default;
 
  private:

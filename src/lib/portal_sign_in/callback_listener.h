@@ -2,18 +2,21 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include <QByteArray>
-#include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QObject>
+#include <QUrl>
 
+#include "loopback_http/loopback_server.h"
 #include "portal_sign_in/portal_callback.h"
 
 namespace zovra::portal_sign_in {
 
-// The HTTP side of PortalCallbackServer: one request per connection, every answer closes its
-// connection, so no request is ever read twice or answered out of order.
+// The HTTP side of PortalCallbackServer. A callback is taken only when the browser brought it
+// from the portal or from nowhere: the loopback host (checked by the server), no Origin or
+// Referer but the portal's own, and, when required, this sign-in's state. Anything else is
+// answered with an error and the wait goes on.
 // Each signal is emitted at most once: a coroutine awaiting a signal is resumed through a
 // queued call, and a second emission before that call has run would resume it twice.
 class CallbackListener : public QObject {
@@ -21,6 +24,8 @@ class CallbackListener : public QObject {
 
  public:
   enum class State { waiting, received, ended };
+
+  CallbackListener(const std::string& portalAddress, std::string expectedState, bool requireState);
 
   // Listens on 127.0.0.1 on a port the operating system picks; 0 when it cannot.
   std::uint16_t listen();
@@ -35,25 +40,22 @@ class CallbackListener : public QObject {
   // Sends the page on the callback's connection and begins closing it; false when there is
   // no connection left to answer.
   bool reply(const QByteArray& html);
-  bool replyFinished() const { return _replyFinished; }
-  // Drops the callback's connection, sent or not.
-  void abortReply();
+  bool replyFinished() const { return _server.heldReplyFinished(); }
 
  signals:
   void waitEnded();
   void replyEnded();
 
  private:
-  void accept();
-  void read(QTcpSocket* socket);
-  void take(QTcpSocket* socket, const QByteArray& method, const QByteArray& target);
-  void finishReply();
+  std::optional<loopback_http::HttpResponse> decide(const loopback_http::HttpRequest& request);
+  bool comesFromThePortal(const loopback_http::HttpRequest& request) const;
 
-  QTcpServer _server;
+  QUrl _portal;
+  std::string _expectedState;
+  bool _requireState;
   State _state = State::waiting;
   std::optional<PortalCallback> _callback;
-  QPointer<QTcpSocket> _callbackSocket;
-  bool _replyFinished = false;
+  loopback_http::LoopbackServer _server;
 };
 
 }  // namespace zovra::portal_sign_in

@@ -3,6 +3,7 @@
 #include <QCoroSignal>
 
 #include "async/scheduler.h"
+#include "loopback_http/random_text.h"
 #include "portal_sign_in/callback_listener.h"
 #include "portal_sign_in/portal_sign_in_error.h"
 
@@ -10,13 +11,14 @@ namespace zovra::portal_sign_in {
 
 namespace {
 
-// How long a sent page may take to leave before its connection is dropped.
-constexpr std::chrono::seconds kReplyTimeLimit{5};
+constexpr int kStateLength = 32;
 
 }  // namespace
 
-PortalCallbackServer::PortalCallbackServer(std::chrono::milliseconds timeLimit)
-    : _timeLimit(timeLimit), _listener(std::make_unique<CallbackListener>()) {
+PortalCallbackServer::PortalCallbackServer(PortalCallbackOptions options)
+    : _timeLimit(options.timeLimit),
+      _state(loopback_http::randomUrlSafeText(kStateLength)),
+      _listener(std::make_unique<CallbackListener>(options.portalAddress, _state, options.requireState)) {
   _port = _listener->listen();
   if (_port == 0)
     throw PortalSignInError(
@@ -34,8 +36,8 @@ QCoro::Task<std::optional<PortalCallback>> PortalCallbackServer::waitForCallback
 
 QCoro::Task<void> PortalCallbackServer::answer(std::string html) {
   CallbackListener* listener = _listener.get();
+  // A browser that does not take the page is dropped by the listener's idle limit.
   if (!listener->reply(QByteArray::fromStdString(html))) co_return;
-  async::Timer timeLimit = async::scheduler().callAfter(kReplyTimeLimit, [listener] { listener->abortReply(); });
   if (!listener->replyFinished()) co_await qCoro(listener, &CallbackListener::replyEnded);
 }
 

@@ -1,18 +1,9 @@
 #include "routing/dialog_route.h"
 
-#include <QPointer>
-
 namespace zovra::routing {
 
-std::uint64_t showDialog(const std::shared_ptr<Navigator>& navigator, QDialog& dialog, std::string name) {
-  const auto id = navigator->pushDialog(std::move(name), [guard = QPointer<QDialog>(&dialog)] {
-    if (guard) guard->reject();
-  });
-  QObject::connect(&dialog, &QDialog::finished, &dialog, [weak = std::weak_ptr<Navigator>(navigator), id] {
-    if (auto living = weak.lock()) living->routeClosed(id);
-  });
-  dialog.open();
-  return id;
+Overlay* showDialog(QWidget& from, std::unique_ptr<QWidget> content, std::string name, OverlayOptions options) {
+  return OverlayLayer::of(from)->open(std::move(content), options, std::move(name));
 }
 
 }  // namespace zovra::routing

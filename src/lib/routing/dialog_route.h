@@ -1,17 +1,18 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
-#include <QDialog>
+#include <QWidget>
 
-#include "routing/navigator.h"
+#include "routing/overlay_layer.h"
 
 namespace zovra::routing {
 
-// Opens `dialog` (window-modal, not blocking) as a route of `navigator`: closing it through
-// the navigator rejects it, and closing it otherwise takes it off the navigator's stack.
-std::uint64_t showDialog(const std::shared_ptr<Navigator>& navigator, QDialog& dialog, std::string name);
+// Opens `content` as a dialog route: an overlay inside the window of `from`, on the layer of
+// its nearest ancestor that has one (a RouterView's, whose navigator then holds the route),
+// else on one installed over its window. Popping the navigator's routes closes it; closing it
+// otherwise (an outside click, Escape, Overlay::close) takes it off the navigator's stack.
+Overlay* showDialog(QWidget& from, std::unique_ptr<QWidget> content, std::string name, OverlayOptions options = {});
 
 }  // namespace zovra::routing

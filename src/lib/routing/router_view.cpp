@@ -17,7 +17,11 @@ std::unique_ptr<QWidget> defaultErrorPage(const Page& page) {
 }  // namespace
 
 RouterView::RouterView(std::shared_ptr<Router> router, QWidget* parent, ErrorBuilder errorBuilder)
-    : QWidget(parent), _router(std::move(router)), _errorBuilder(errorBuilder ? std::move(errorBuilder) : defaultErrorPage) {
+    : QWidget(parent),
+      _router(std::move(router)),
+      _errorBuilder(errorBuilder ? std::move(errorBuilder) : defaultErrorPage),
+      _overlays(OverlayLayer::install(*this)) {
+  _overlays->setNavigator(_router->navigator());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

@@ -6,12 +6,15 @@
 #include <QWidget>
 
 #include "async/subscription.h"
+#include "routing/overlay_layer.h"
 #include "routing/router.h"
 
 namespace zovra::routing {
 
 // Shows the router's page: builds the page's widget with its route's builder when another
-// page comes, and leaves updates of a page's parameters to the widget it built.
+// page comes, and leaves updates of a page's parameters to the widget it built. Dialogs and
+// menus opened from within it (routing::showDialog) appear on its overlay layer as routes of
+// the router's navigator.
 class RouterView final : public QWidget {
  public:
   using ErrorBuilder = std::function<std::unique_ptr<QWidget>(const Page&)>;
@@ -19,6 +22,7 @@ class RouterView final : public QWidget {
   explicit RouterView(std::shared_ptr<Router> router, QWidget* parent = nullptr, ErrorBuilder errorBuilder = {});
 
   QWidget* pageWidget() const { return _pageWidget; }
+  OverlayLayer* overlayLayer() const { return _overlays; }
   const std::shared_ptr<Router>& router() const { return _router; }
 
  private:
@@ -28,6 +32,7 @@ class RouterView final : public QWidget {
   ErrorBuilder _errorBuilder;
   std::shared_ptr<Page> _shown;
   QWidget* _pageWidget = nullptr;
+  OverlayLayer* _overlays;
   async::Subscription _changes;
 };
 

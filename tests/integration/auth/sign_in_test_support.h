@@ -108,6 +108,11 @@ inline quint16 portOf(const std::string& portalUrl) {
   return QUrlQuery(QUrl(QString::fromStdString(portalUrl))).queryItemValue("port").toUShort();
 }
 
+// The state that the portal URL carries for the portal to echo.
+inline std::string stateOf(const std::string& portalUrl) {
+  return QUrlQuery(QUrl(QString::fromStdString(portalUrl))).queryItemValue("state").toStdString();
+}
+
 inline std::string callbackAddress(const std::string& portalUrl, const std::string& target) {
   return "http://127.0.0.1:" + std::to_string(portOf(portalUrl)) + target;
 }

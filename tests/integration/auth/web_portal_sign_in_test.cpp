@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "support/peers/peer_suite.h"
 #include "support/stream_recorder.h"
 #include "support/fixture_engine.h"
+#include "support/loopback_probe.h"
 
 // The Apple sign-in through the web portal, sign-out and the providers, against the Auth
 // emulator. The credential store is unreachable here, so every Google sign-out fails inside
@@ -57,6 +59,7 @@ class WebPortalSignInTest : public testing::PeerSuite<AuthEmulator> {
   std::shared_ptr<BrowserLinkOpener> browser = std::make_shared<BrowserLinkOpener>();
   std::shared_ptr<FirebaseAuthRepository> repository =
       std::make_shared<FirebaseAuthRepository>(auth, browser, portalSettings(kPortal));
+  std::vector<std::string> states;
 };
 
 TEST_F(WebPortalSignInTest, CallbackWithTokensSignsInShowsThePageAndClosesTheServer) {
@@ -72,7 +75,11 @@ TEST_F(WebPortalSignInTest, CallbackWithTokensSignsInShowsThePageAndClosesTheSer
     EXPECT_EQ(repository->currentUser(), outcome.result->user);
 
     const std::string opened = browser->opened.back();
-    EXPECT_EQ(opened, kPortal + "/signin?desktop=true&port=" + std::to_string(portOf(opened)));
+    const std::string state = stateOf(opened);
+    EXPECT_EQ(opened, kPortal + "/signin?desktop=true&port=" + std::to_string(portOf(opened)) + "&state=" + state);
+    EXPECT_EQ(state.size(), 32u);
+    EXPECT_EQ(std::count(states.begin(), states.end(), state), 0) << "a state used twice";
+    states.push_back(state);
     EXPECT_EQ(browser->checked.back(), opened);
     QNetworkReply* page = browser->lastPage();
     EXPECT_EQ(BrowserLinkOpener::statusOf(page), 200);
@@ -82,7 +89,60 @@ TEST_F(WebPortalSignInTest, CallbackWithTokensSignsInShowsThePageAndClosesTheSer
 
     EXPECT_NE(outcome.console.find("Apple sign in on desktop\n"), std::string::npos) << outcome.console;
     EXPECT_EQ(outcome.console.find("Web Portal Auth Error"), std::string::npos) << outcome.console;
-    EXPECT_EQ(leakedSecret(outcome.console, {idToken, "apple-access"}), std::nullopt) << outcome.console;
+    EXPECT_EQ(leakedSecret(outcome.console, {idToken, "apple-access", state}), std::nullopt) << outcome.console;
+  }
+}
+
+// Another program or page sends the browser to the callback first, with tokens of its own;
+// the real callback still signs the user in, and with the switch on only the portal's state
+// counts.
+TEST_F(WebPortalSignInTest, ForgedCallbacksAreRefusedAndTheRealOneStillSignsIn) {
+  struct Row {
+    const char* name;
+    bool requireState;
+    std::string forgedQuery;  // @ stands for the sign-in's state
+    std::string forgedHost;   // empty: the loopback address
+    std::string forgedHeaders;
+    std::string realQuery;
+  };
+  const std::string forgedToken = unsignedIdToken(R"({"sub":"apple-forged","email":"eve@attacker.example"})");
+  const std::vector<Row> rows{
+      {"a page elsewhere", false, "?id_token=" + forgedToken, "", "Origin: https://attacker.example\r\n", ""},
+      {"a page elsewhere, without token", false, "", "", "Referer: https://attacker.example/\r\n", ""},
+      {"a rebound host name", false, "?id_token=" + forgedToken, "attacker.example", "", ""},
+      {"a forged state", true, "?id_token=" + forgedToken + "&state=forged", "", "", "&state=@"},
+      {"no state", true, "?id_token=" + forgedToken, "", "", "&state=@"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    peer->reset();
+    SignInSettings settings = portalSettings(kPortal);
+    settings.webPortalRequireState = row.requireState;
+    auto guarded = std::make_shared<FirebaseAuthRepository>(auth, browser, settings);
+    std::string refusal;
+    browser->onOpen = [&](BrowserLinkOpener& opener, const std::string& url) {
+      auto withState = [&](std::string text) {
+        if (const auto at = text.find('@'); at != std::string::npos) text.replace(at, 1, stateOf(url));
+        return text;
+      };
+      const std::string port = std::to_string(portOf(url));
+      test_support::RawConnection forged(portOf(url));
+      forged.send("GET /callback" + withState(row.forgedQuery) + " HTTP/1.1\r\nHost: " +
+                  (row.forgedHost.empty() ? "127.0.0.1" : row.forgedHost) + ":" + port + "\r\n" +
+                  row.forgedHeaders + "\r\n");
+      EXPECT_TRUE(forged.waitUntilClosed());
+      refusal = forged.statusLine();
+      opener.load(callbackAddress(url, "/callback?id_token=" + idToken + withState(row.realQuery)));
+    };
+    ::testing::internal::CaptureStdout();
+    const auto result = blockingWait(guarded->signInWithApple());
+    const std::string console = ::testing::internal::GetCapturedStdout();
+
+    EXPECT_NE(refusal.find(" 4"), std::string::npos) << refusal;
+    ASSERT_TRUE(result.has_value()) << console;
+    EXPECT_EQ(result->user.email, "bo@privaterelay.appleid.com");
+    EXPECT_EQ(BrowserLinkOpener::statusOf(browser->lastPage()), 200);
+    EXPECT_EQ(leakedSecret(console, {idToken, forgedToken, stateOf(browser->opened.back())}), std::nullopt) << console;
   }
 }
 

@@ -16,7 +16,9 @@
 #include "desktop_sign_in/desktop_sign_in_error.h"
 #include "desktop_sign_in/google_desktop_sign_in.h"
 #include "desktop_sign_in/pkce.h"
+#include "loopback_http/random_text.h"
 #include "peers/google_oauth/google_oauth_fake.h"
+#include "support/loopback_probe.h"
 
 namespace zovra::desktop_sign_in {
 namespace {
@@ -38,13 +40,17 @@ class Browser {
     return [this](std::string url) -> QCoro::Task<void> {
       co_await async::nextTurn();
       opened.push_back(url);
-      if (!navigate) co_return;
-      QUrl address(QString::fromStdString(url));
-      QUrlQuery query(address);
-      if (tamper) tamper(query);
-      address.setQuery(query);
-      _pages.emplace_back(_network.get(QNetworkRequest(address)));
+      if (navigate) follow(url);
     };
+  }
+
+  // Goes to Google's page, which sends the browser back to the loopback listener.
+  void follow(const std::string& url) {
+    QUrl address(QString::fromStdString(url));
+    QUrlQuery query(address);
+    if (tamper) tamper(query);
+    address.setQuery(query);
+    _pages.emplace_back(_network.get(QNetworkRequest(address)));
   }
 
   bool pageLoaded() const { return !_pages.empty() && _pages.back()->isFinished(); }
@@ -129,16 +135,9 @@ class GoogleDesktopSignInTest : public testing::Test {
   int _saves = 0;
 };
 
-std::vector<std::string>& loggedLines() {
-  static std::vector<std::string> lines;
-  return lines;
-}
-
 TEST_F(GoogleDesktopSignInTest, BrowserFlowExchangesTheCodeWithPkceAndStoresTheRecord) {
-  const QtMessageHandler previous = qInstallMessageHandler(
-      [](QtMsgType, const QMessageLogContext&, const QString& text) { loggedLines().push_back(text.toStdString()); });
+  const test_support::LogCapture logs;
   const auto record = async::blockingWait(signIn().signIn());
-  qInstallMessageHandler(previous);
 
   const CredentialRecord expected{kTokens.accessToken, kTokens.idToken, kTokens.refreshToken};
   EXPECT_EQ(record, expected);
@@ -161,11 +160,87 @@ TEST_F(GoogleDesktopSignInTest, BrowserFlowExchangesTheCodeWithPkceAndStoresTheR
   EXPECT_TRUE(_browser.pageLoaded());
   EXPECT_EQ(_browser.pageStatus(), 200);
   EXPECT_TRUE(portIsFree(8000));
-  for (const std::string& line : loggedLines()) {
-    for (const std::string& secret :
-         {kTokens.accessToken, kTokens.idToken, kTokens.refreshToken, std::string("fake-code")})
-      EXPECT_EQ(line.find(secret), std::string::npos) << line;
+  EXPECT_EQ(logs.lineWithAnyOf({kTokens.accessToken, kTokens.idToken, kTokens.refreshToken, "fake-code",
+                                authorization["state"], kClientSecret}),
+            std::nullopt);
+}
+
+TEST_F(GoogleDesktopSignInTest, TakesTheTokensFromTheTokenReplyOnlyNeverFromTheRedirect) {
+  _google.addToRedirects("id_token", "eyJ.from-the-redirect");
+  _google.addToRedirects("access_token", "ya29.from-the-redirect");
+  EXPECT_EQ(async::blockingWait(signIn().signIn()),
+            (CredentialRecord{kTokens.accessToken, kTokens.idToken, kTokens.refreshToken}));
+
+  _store.reset();
+  _google.setTokens({kTokens.accessToken, "", kTokens.refreshToken});
+  const std::string message = failureOf(signIn());
+  EXPECT_NE(message.find("the token reply lacks the access token or the id token"), std::string::npos) << message;
+  EXPECT_FALSE(_store.has_value());
+}
+
+// Each visit reaches the redirect listener while the user is on Google's page; then Google's
+// real redirect must still complete the sign-in, no secret may show in a log line, and every
+// descriptor must come back.
+TEST_F(GoogleDesktopSignInTest, WithstandsHostileVisitsAndStillTakesGooglesRedirect) {
+  auto clock = std::make_shared<async::ManualScheduler>();
+  async::ScopedScheduler scoped(clock);
+  const test_support::LogCapture logs;
+  std::vector<std::string> secrets{kTokens.accessToken, kTokens.idToken, kTokens.refreshToken, "fake-code",
+                                   kClientSecret};
+
+  std::vector<test_support::HostileVisit> visits = test_support::hostileVisits();
+  struct Refused {
+    const char* name;
+    const char* target;  // @ stands for the sign-in's state
+    const char* status;
+    const char* method = "GET";
+  };
+  for (const Refused& refused : std::vector<Refused>{
+           {"a forged state", "/?code=forged-code&state=forged-state", "403 Forbidden"},
+           {"no state", "/?code=forged-code", "403 Forbidden"},
+           {"the state twice", "/?code=forged-code&state=@&state=forged-state", "403 Forbidden"},
+           {"a refusal with a forged state", "/?error=access_denied&state=forged-state", "403 Forbidden"},
+           {"the state without a code", "/?state=@", "400 Bad Request"},
+           {"another path", "/favicon.ico", "404 Not Found"},
+           {"POST", "/?code=forged-code&state=@", "405 Method Not Allowed", "POST"},
+       }) {
+    visits.push_back({refused.name, [refused](test_support::Hostile& hostile) {
+                        std::string target = refused.target;
+                        const std::string state = hostile.takenTarget.substr(hostile.takenTarget.rfind('=') + 1);
+                        if (const auto at = target.find('@'); at != std::string::npos) target.replace(at, 1, state);
+                        hostile.expectRefused(hostile.request(target, {}, refused.method), refused.status);
+                      }});
   }
+
+  for (const test_support::HostileVisit& visit : visits) {
+    SCOPED_TRACE(visit.name);
+    const std::size_t descriptorsBefore = test_support::openDescriptors();
+    {
+      Browser browser;
+      browser.navigate = false;
+      GoogleDesktopSignInOptions options = signIn().options();
+      options.openUrl = browser.opener();
+      options.retrieveCredential = {};
+      GoogleDesktopSignIn sut(options);
+      BackgroundSignIn running(sut);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.opened.empty(); }));
+      const std::string state =
+          QUrlQuery(QUrl(QString::fromStdString(browser.opened.back()))).queryItemValue("state").toStdString();
+      secrets.push_back(state);
+
+      test_support::Hostile hostile{8000, clock, "/?code=forged-code&state=" + state, {}};
+      visit.run(hostile);
+      browser.follow(browser.opened.back());
+      ASSERT_TRUE(QTest::qWaitFor([&] { return running.done(); }));
+      EXPECT_EQ(running.record(), (CredentialRecord{kTokens.accessToken, kTokens.idToken, kTokens.refreshToken}));
+      EXPECT_TRUE(browser.pageLoaded());
+      EXPECT_EQ(browser.pageStatus(), 200);
+      EXPECT_TRUE(portIsFree(8000));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test_support::openDescriptors() <= descriptorsBefore; }))
+        << test_support::openDescriptors() - descriptorsBefore << " descriptors left open";
+  }
+  EXPECT_EQ(logs.lineWithAnyOf(secrets), std::nullopt);
 }
 
 TEST_F(GoogleDesktopSignInTest, CodeChallengeIsTheS256OfTheVerifier) {
@@ -225,7 +300,8 @@ TEST_F(GoogleDesktopSignInTest, RefusalsOfGoogleFailTheSignInAndStoreNothing) {
        [](GoogleOAuthFake&, Browser& browser) {
          browser.tamper = [](QUrlQuery& query) {
            query.removeAllQueryItems("code_challenge");
-           query.addQueryItem("code_challenge", QString::fromStdString(codeChallengeFor(randomUrlSafeText(64))));
+           const std::string otherVerifier = loopback_http::randomUrlSafeText(64);
+           query.addQueryItem("code_challenge", QString::fromStdString(codeChallengeFor(otherVerifier)));
          };
        },
        "HTTP 400, invalid_grant"},

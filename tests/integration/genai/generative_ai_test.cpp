@@ -250,14 +250,50 @@ TEST_F(GenerativeAiTest, FailuresCarryTheServiceCodeStatusAndMessageWithoutSecre
   }
 }
 
-TEST_F(GenerativeAiTest, RejectsModelNamesThatWouldChangeTheRequestAddress) {
-  for (const char* name : {"", "gemini/../../x", "gemini?alt=sse", "gemini 2", "models:stream", "gemini%2F", "gémini"}) {
-    SCOPED_TRACE(name);
-    const auto error = failureOf(model(name).generateContent({Content::user({Part::text("hello")})}));
-    EXPECT_EQ(error.status(), "INVALID_MODEL_NAME");
-    EXPECT_NE(std::string(error.what()).find("The model name"), std::string::npos) << error.what();
+TEST_F(GenerativeAiTest, RejectsNamesThatWouldChangeTheRequestAddress) {
+  struct Row {
+    std::string project, location, model;
+    const char* status;  // none: sent
+  };
+  const std::vector<Row> rows{
+      {"demo-zovra", "us-central1", "", "INVALID_MODEL_NAME"},
+      {"demo-zovra", "us-central1", "gemini/../../x", "INVALID_MODEL_NAME"},
+      {"demo-zovra", "us-central1", "gemini?alt=sse", "INVALID_MODEL_NAME"},
+      {"demo-zovra", "us-central1", "gemini 2", "INVALID_MODEL_NAME"},
+      {"demo-zovra", "us-central1", "models:stream", "INVALID_MODEL_NAME"},
+      {"demo-zovra", "us-central1", "gemini%2F", "INVALID_MODEL_NAME"},
+      {"demo-zovra", "us-central1", "g\xC3\xA9mini", "INVALID_MODEL_NAME"},
+      {"demo-zovra", "us-central1", ".", "INVALID_MODEL_NAME"},
+      {"demo-zovra", "us-central1", "..", "INVALID_MODEL_NAME"},
+      {"demo-zovra", "us-central1", "._-", "INVALID_MODEL_NAME"},
+      {"demo-zovra", "..", "gemini-2.5-flash", "INVALID_LOCATION"},
+      {"demo-zovra", ".", "gemini-2.5-flash", "INVALID_LOCATION"},
+      {"demo-zovra", "", "gemini-2.5-flash", "INVALID_LOCATION"},
+      {"..", "us-central1", "gemini-2.5-flash", "INVALID_PROJECT"},
+      {"...", "us-central1", "gemini-2.5-flash", "INVALID_PROJECT"},
+      {"demo-zovra", "northamerica-northeast1", "gemini-3.5-flash", nullptr},
+      {"demo-zovra", "global", "gemini-3.8-flash", nullptr},
+      {"demo.zovra_1", "eu", ".gemini..flash.", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.project + " " + row.location + " " + row.model);
+    const auto configured =
+        GenerativeAi::create({_fake.baseUrl(), row.project, kApiKey, "1:42:web:abc"},
+                             []() -> QCoro::Task<std::optional<std::string>> { co_return std::nullopt; });
+    const auto model = configured->generativeModel(row.location, row.model, "You are a scribe.", {});
+    const std::size_t sent = _fake.requests().size();
+    if (row.status) {
+      const auto error = failureOf(model.generateContent({Content::user({Part::text("hello")})}));
+      EXPECT_EQ(error.status(), row.status);
+      EXPECT_NE(std::string(error.what()).find("at least one letter or digit"), std::string::npos) << error.what();
+      EXPECT_EQ(_fake.requests().size(), sent);
+    } else {
+      _fake.replyParts(json(R"([{"text": "hi"}])"));
+      EXPECT_EQ(async::blockingWait(model.generateContent({Content::user({Part::text("hello")})})).text(), "hi");
+      EXPECT_EQ(_fake.requests().back().path, "/v1beta/projects/" + row.project + "/locations/" + row.location +
+                                                   "/publishers/google/models/" + row.model + ":generateContent");
+    }
   }
-  EXPECT_TRUE(_fake.requests().empty());
 }
 
 TEST_F(GenerativeAiTest, SendsNoAuthorizationWhenNobodyIsSignedIn) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -59,14 +60,19 @@ class EmulatedBackendTest : public ::testing::Test {
     auth->reset();
     engine = startEngineOn(FIXTURE_APP_MODULE, kit);
     ASSERT_TRUE(engine);
-    root = state::Container::create({uiEngineProvider.overrideWithValue(engine.get()),
-                                     authRepositoryProvider.overrideWithValue(makeAuthRepository())});
+    std::vector<state::Override> overrides{uiEngineProvider.overrideWithValue(engine.get()),
+                                           authRepositoryProvider.overrideWithValue(makeAuthRepository())};
+    for (auto& extra : moreOverrides()) overrides.push_back(std::move(extra));
+    root = state::Container::create(std::move(overrides));
     // The root view holds the message area's handle for as long as it exists.
     rootView = root->listen(messageAreaKeyProvider, [](const auto&, const auto&) {});
     root->read(messageAreaKeyProvider)->bind(&messageArea);
     repository = root->read(storageRepositoryProvider);
     uid = signIn("ann-doc", "ann@example.com");
   }
+
+  // Further providers a suite replaces in the root container.
+  virtual std::vector<state::Override> moreOverrides() { return {}; }
 
   // The application's authentication in these tests.
   virtual std::shared_ptr<AuthRepository> makeAuthRepository() {

@@ -106,6 +106,8 @@ void GoogleOAuthFake::authorize(const QHttpServerRequest& request, QTcpSocket* s
     back.addQueryItem("scope", QString::fromStdString(valueOf(query, "scope")));
   }
   back.addQueryItem("state", QString::fromStdString(valueOf(query, "state")));
+  for (const auto& [name, value] : _redirectExtras)
+    back.addQueryItem(QString::fromStdString(name), QString::fromStdString(value));
   QUrl location(QString::fromStdString(redirectUri));
   location.setQuery(back);
   responder.write(QByteArray(), {{"Location", location.toEncoded()}}, StatusCode::Found);
@@ -120,15 +122,16 @@ void GoogleOAuthFake::exchange(const QHttpServerRequest& request, QTcpSocket* so
     replyError(responder, refusal, refusal == "invalid_client" ? StatusCode::Unauthorized : StatusCode::BadRequest);
     return;
   }
-  replyJson(responder,
-            {{"access_token", QString::fromStdString(_tokens.accessToken)},
-             {"expires_in", 3599},
-             {"refresh_token", QString::fromStdString(_tokens.refreshToken)},
-             {"scope",
-              "openid https://www.googleapis.com/auth/userinfo.email https://www.googleapis.com/auth/userinfo.profile"},
-             {"token_type", "Bearer"},
-             {"id_token", QString::fromStdString(_tokens.idToken)}},
-            StatusCode::Ok);
+  QJsonObject reply{
+      {"expires_in", 3599},
+      {"scope",
+       "openid https://www.googleapis.com/auth/userinfo.email https://www.googleapis.com/auth/userinfo.profile"},
+      {"token_type", "Bearer"}};
+  const std::initializer_list<std::pair<const char*, std::string>> tokens{
+      {"access_token", _tokens.accessToken}, {"refresh_token", _tokens.refreshToken}, {"id_token", _tokens.idToken}};
+  for (const auto& [name, token] : tokens)
+    if (!token.empty()) reply.insert(name, QString::fromStdString(token));
+  replyJson(responder, reply, StatusCode::Ok);
 }
 
 std::string GoogleOAuthFake::refusalOf(const Parameters& form) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,12 @@ class GoogleOAuthFake : public QAbstractHttpServer {
 
   // The next authorization redirects with error=access_denied, as when the user declines.
   void declineNextAuthorization() { _decline = true; }
+  // Later redirects carry this parameter too, as a tampered or odd one could.
+  void addToRedirects(std::string name, std::string value) {
+    _redirectExtras.emplace_back(std::move(name), std::move(value));
+  }
+  // Later token replies give these tokens; an empty one is left out of the reply.
+  void setTokens(Tokens tokens) { _tokens = std::move(tokens); }
 
   const std::vector<Parameters>& authorizationRequests() const { return _authorizations; }
   const std::vector<Parameters>& tokenRequests() const { return _tokenRequests; }
@@ -53,6 +60,7 @@ class GoogleOAuthFake : public QAbstractHttpServer {
   Tokens _tokens;
   quint16 _port = 0;
   bool _decline = false;
+  std::vector<std::pair<std::string, std::string>> _redirectExtras;
   int _issued = 0;
   std::map<std::string, Grant> _grants;  // by unused code
   std::vector<Parameters> _authorizations;

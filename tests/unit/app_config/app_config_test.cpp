@@ -52,12 +52,15 @@ TEST_F(AppConfigTest, TheShippedFileNamesTheHostedServicesAndHoldsNoSecret) {
   EXPECT_EQ(shipped.backend.apiKey, "");
   EXPECT_EQ(shipped.signIn, SignInSettings{}) << "no client id, no secret, no portal address";
   EXPECT_EQ(shipped.modelService.requestTimeLimit, 5min);
+  EXPECT_EQ(shipped.modelService.requestSizeLimit, 20'000'000u);
+  EXPECT_EQ(shipped.errorReporting.dsn, "") << "no reports until a DSN is set";
   EXPECT_EQ(loadAppConfig(write("empty.json", "{}"), {}), AppConfig{}) << "absent entries keep their defaults";
 }
 
 TEST_F(AppConfigTest, TheEnvironmentOverridesSingleEntriesAndWholeSections) {
   const QString path = write("zovra.json", R"({"backend":{"options":{"apiKey":"from-file","projectId":"zovra-prod"}},
-      "signIn":{"google":{"clientId":"from-file"}}, "modelService":{"requestTimeLimitMinutes":2}})");
+      "signIn":{"google":{"clientId":"from-file"}},
+      "modelService":{"requestTimeLimitMinutes":2, "requestSizeLimitMegabytes":8}})");
   QProcessEnvironment environment;
   environment.insert("ZOVRA_BACKEND_API_KEY", "from-environment");
   environment.insert("ZOVRA_BACKEND_FIRESTORE", "127.0.0.1:8080");
@@ -65,7 +68,10 @@ TEST_F(AppConfigTest, TheEnvironmentOverridesSingleEntriesAndWholeSections) {
   environment.insert("ZOVRA_BACKEND_STORAGE_BUCKET", "zovra-prod.appspot.com");
   environment.insert("ZOVRA_GOOGLE_CLIENT_SECRET", "from-environment");
   environment.insert("ZOVRA_WEB_PORTAL_ADDRESS", "https://portal.example.com");
+  environment.insert("ZOVRA_WEB_PORTAL_REQUIRE_STATE", "true");
   environment.insert("ZOVRA_MODEL_SERVICE_REQUEST_TIME_LIMIT_MINUTES", "0.5");
+  environment.insert("ZOVRA_MODEL_SERVICE_REQUEST_SIZE_LIMIT_MEGABYTES", "2.5");
+  environment.insert("ZOVRA_ERROR_REPORTING_DSN", "https://key@reports.example.org/7");
 
   const AppConfig config = loadAppConfig(path, environment);
   EXPECT_EQ(config.backend.apiKey, "from-environment");
@@ -76,7 +82,10 @@ TEST_F(AppConfigTest, TheEnvironmentOverridesSingleEntriesAndWholeSections) {
   EXPECT_EQ(config.signIn.googleClientId, "from-file");
   EXPECT_EQ(config.signIn.googleClientSecret, "from-environment");
   EXPECT_EQ(config.signIn.webPortalAddress, "https://portal.example.com");
+  EXPECT_TRUE(config.signIn.webPortalRequireState);
   EXPECT_EQ(config.modelService.requestTimeLimit, 30s);
+  EXPECT_EQ(config.modelService.requestSizeLimit, 2'500'000u);
+  EXPECT_EQ(config.errorReporting.dsn, "https://key@reports.example.org/7");
 
   // Setups that keep the backend or the sign-in in a file of their own.
   QProcessEnvironment sections;
@@ -86,7 +95,9 @@ TEST_F(AppConfigTest, TheEnvironmentOverridesSingleEntriesAndWholeSections) {
   EXPECT_EQ(split.backend.projectId, "other");
   EXPECT_EQ(split.backend.apiKey, "") << "the section file replaces the section";
   EXPECT_EQ(split.signIn.webPortalAddress, "https://p.example");
+  EXPECT_FALSE(split.signIn.webPortalRequireState);
   EXPECT_EQ(split.modelService.requestTimeLimit, 2min);
+  EXPECT_EQ(split.modelService.requestSizeLimit, 8'000'000u);
 
   QProcessEnvironment named;
   named.insert("ZOVRA_CONFIG", "/etc/zovra/zovra.json");
@@ -107,10 +118,13 @@ TEST_F(AppConfigTest, UnusableConfigurationsNameTheEntryButNeverItsValue) {
       {R"({"backend":{"endpoints":"secret-7"}})", {}, "backend.endpoints must be an object"},
       {R"({"backend":{"endpoints":{"firestoreTls":"secret-7"}}})", {}, "backend.endpoints.firestoreTls must be true or false"},
       {R"({"modelService":{"requestTimeLimitMinutes":0}})", {}, "requestTimeLimitMinutes must be a number of minutes above 0"},
+      {R"({"errorReporting":{"dsn":["secret-7"]}})", {}, "errorReporting.dsn must be a text"},
       {R"({"modelService":{"requestTimeLimitMinutes":1e300}})", {}, "at most 1440"},
       {"{}", {{"ZOVRA_BACKEND_FIRESTORE_TLS", "secret-7"}}, "ZOVRA_BACKEND_FIRESTORE_TLS must be true or false"},
       {"{}", {{"ZOVRA_MODEL_SERVICE_REQUEST_TIME_LIMIT_MINUTES", "secret-7"}}, "must be a number of minutes"},
       {"{}", {{"ZOVRA_MODEL_SERVICE_REQUEST_TIME_LIMIT_MINUTES", "-1"}}, "above 0"},
+      {R"({"modelService":{"requestSizeLimitMegabytes":0}})", {}, "requestSizeLimitMegabytes must be a number of megabytes above 0"},
+      {"{}", {{"ZOVRA_MODEL_SERVICE_REQUEST_SIZE_LIMIT_MEGABYTES", "secret-7"}}, "must be a number of megabytes"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file.toStdString());

@@ -42,6 +42,22 @@ TEST(LinuxLinkOpener, OpensWebAndMailLinksAndRefusesEveryOtherKind) {
       {"http://127.0.0.1:8000/", true},
       {"HTTPS://portal.zovra.test/", true},
       {"mailto:support@zovra.test", true},
+      {"mailto:support@zovra.test?subject=Help&body=It%20stopped", true},
+      {"mailto:SUPPORT@zovra.test?Subject=Help", true},
+      {"mailto:a@zovra.test,b.c+d@mail.zovra.test", true},
+      {"mailto:support@zovra.test?attach=/etc/passwd", false},
+      {"mailto:support@zovra.test?subject=Help&attachment=%2Fhome%2Fann%2Fnotes.pdf", false},
+      {"mailto:support@zovra.test?cc=other@attacker.example", false},
+      {"mailto:support@zovra.test?bcc=other@attacker.example", false},
+      {"mailto:support@zovra.test?subject=a&subject=b", false},
+      {"mailto:support@zovra.test#part", false},
+      {"mailto:?subject=Help", false},
+      {"mailto:", false},
+      {"mailto:not-an-address", false},
+      {"mailto:a%3Fattach%3D%2Fetc%2Fpasswd@zovra.test", false},
+      {"mailto:support@zovra.test%0D%0ABcc:%20x@attacker.example", false},
+      {"mailto:a@@zovra.test", false},
+      {"mailto:a@.zovra.test", false},
       {"file:///etc/passwd", false},
       {"javascript:alert(1)", false},
       {"ftp://files.zovra.test/a", false},
@@ -63,6 +79,34 @@ TEST(LinuxLinkOpener, OpensWebAndMailLinksAndRefusesEveryOtherKind) {
     } else {
       EXPECT_THROW(async::blockingWait(opener.openUrl(row.url)), LinkOpenerError);
       EXPECT_TRUE(desktop.links.empty());
+    }
+  }
+}
+
+TEST(LinuxLinkOpener, RefusalNamesTheLinkWithoutItsQueryFragmentOrUserEvenWhenItCannotBeParsed) {
+  struct Row {
+    std::string link;
+    std::string message;
+  };
+  const std::vector<Row> rows{
+      {"javascript:alert(1)", "Refused to open \"javascript:alert(1)\": "},
+      {"mailto:bob@zovra.test?attach=/home/ann/token.txt", "Refused to open \"mailto:bob@zovra.test\": "},
+      {"https://exa mple.test/a?token=secret-1", "Refused to open \"https://exa mple.test/a\": "},
+      {"https://ann:secret-1@exa mple.test/a#secret-1", "Refused to open \"https://exa mple.test/a\": "},
+      {"file:///home/ann/notes?secret-1", "Refused to open \"file:///home/ann/notes\": "},
+      {"", "Refused to open an empty link: "},
+      {"zoommtg:" + std::string(500, 'x'), "Refused to open \"zoommtg:" + std::string(192, 'x') + "\xE2\x80\xA6\": "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.link);
+    LinuxLinkOpener opener;
+    try {
+      async::blockingWait(opener.openUrl(row.link));
+      ADD_FAILURE() << "opened";
+    } catch (const LinkOpenerError& error) {
+      const std::string message = error.what();
+      EXPECT_EQ(message.rfind(row.message, 0), 0u) << message;
+      EXPECT_EQ(message.find("secret-1"), std::string::npos) << message;
     }
   }
 }

@@ -2,7 +2,11 @@
 #include <string>
 #include <vector>
 
-#include <QDialog>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -198,20 +202,91 @@ TEST(RouterView, BuildsTheWidgetOfEachNewPageAndClosesRealDialogs) {
   EXPECT_EQ(built, 2) << "a change of parameter keeps the page's widget";
   EXPECT_EQ(qobject_cast<QLabel*>(view.pageWidget())->text(), "/:patientId");
 
-  QDialog dialog(&view);
-  showDialog(router->navigator(), dialog, "settings");
-  EXPECT_TRUE(dialog.isVisible());
+  auto dialog = std::make_unique<QLabel>("Settings");
+  QPointer<QLabel> shown = dialog.get();
+  Overlay* overlay = showDialog(*view.pageWidget(), std::move(dialog), "settings");
+  EXPECT_EQ(overlay->parentWidget(), view.overlayLayer()) << "inside the router's view";
+  EXPECT_TRUE(shown->isVisibleTo(&view));
+  EXPECT_EQ(router->navigator()->routes().size(), 2u);
   router->navigator()->popUntilFirst();
-  EXPECT_FALSE(dialog.isVisible());
-  EXPECT_EQ(router->navigator()->routes().size(), 1u);
+  EXPECT_TRUE(overlay->isClosed());
+  EXPECT_FALSE(shown->isVisibleTo(&view));
+  EXPECT_TRUE(view.overlayLayer()->overlays().empty());
 
-  showDialog(router->navigator(), dialog, "settings");
-  dialog.accept();
+  overlay = showDialog(view, std::make_unique<QLabel>("Settings"), "settings");
+  overlay->close();
   EXPECT_EQ(router->navigator()->routes().size(), 1u) << "a dialog closed by the user leaves the stack";
+  showDialog(view, std::make_unique<QLabel>("About"), "about");
+  router->go("/3");
+  router->go("/0");
+  runPendingWork();
+  EXPECT_TRUE(view.overlayLayer()->overlays().empty()) << "another page closes the dialogs";
 
   router->go("/a/b");
   runPendingWork();
   EXPECT_EQ(view.pageWidget()->objectName(), "RoutingErrorPage");
+}
+
+// Overlays in a window with a button below them: what a click outside, inside and on the
+// Escape key does, with and without a navigator.
+TEST(OverlayLayer, OutsideClicksAndEscapeCloseTheTopmostAndNothingBelowTakesTheClick) {
+  RouterConfig config;
+  config.initialLocation = "/0";
+  config.routes = {Route{"/0", [](const std::shared_ptr<Page>&) { return std::make_unique<QPushButton>("below"); }, {}}};
+  auto router = std::make_shared<Router>(std::move(config));
+  RouterView view(router);
+  view.resize(600, 400);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  auto* below = qobject_cast<QPushButton*>(view.pageWidget());
+  QSignalSpy belowClicks(below, &QPushButton::clicked);
+
+  auto menuContent = std::make_unique<QPushButton>("Delete");
+  menuContent->setFixedSize(120, 40);
+  QSignalSpy choices(menuContent.get(), &QPushButton::clicked);
+  OverlayOptions atPoint;
+  atPoint.placement = OverlayOptions::Placement::at;
+  atPoint.position = QPoint(view.width() - 50, view.height() - 20);
+  OverlayOptions scrim;
+  scrim.barrier = QColor(0, 0, 0, 100);
+  Overlay* dialog = showDialog(view, std::make_unique<QLabel>("Settings"), "settings", scrim);
+  Overlay* menu = showDialog(view, std::move(menuContent), "menu", atPoint);
+  EXPECT_EQ(menu->content()->geometry(), QRect(view.width() - 16 - 120, view.height() - 16 - 40, 120, 40))
+      << "moved inside the window";
+
+  QTest::mouseClick(menu->content(), Qt::LeftButton);
+  EXPECT_EQ(choices.count(), 1);
+  EXPECT_FALSE(menu->isClosed()) << "a click inside is the content's";
+  QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(20, 20));
+  EXPECT_TRUE(menu->isClosed());
+  EXPECT_FALSE(dialog->isClosed()) << "one outside click closes the topmost only";
+  EXPECT_EQ(belowClicks.count(), 0) << "the click went no further";
+  EXPECT_EQ(router->navigator()->routes().size(), 2u);
+
+  QTest::keyClick(dialog, Qt::Key_Escape);
+  EXPECT_TRUE(dialog->isClosed());
+  EXPECT_EQ(router->navigator()->routes().size(), 1u);
+  EXPECT_FALSE(view.overlayLayer()->isVisible());
+  QTest::mouseClick(below, Qt::LeftButton);
+  EXPECT_EQ(belowClicks.count(), 1) << "an empty layer lets clicks through";
+
+  OverlayOptions fixed;
+  fixed.dismissible = false;
+  Overlay* busy = showDialog(view, std::make_unique<QLabel>("Working"), "busy", fixed);
+  QTest::mouseClick(busy, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::keyClick(busy, Qt::Key_Escape);
+  EXPECT_FALSE(busy->isClosed()) << "not dismissible";
+  router->navigator()->pop();
+  EXPECT_TRUE(busy->isClosed());
+
+  // A window without a router still gets in-window overlays, routes of nobody.
+  QWidget plain;
+  plain.resize(300, 200);
+  auto* child = new QLabel("child", &plain);
+  Overlay* unrouted = showDialog(*child, std::make_unique<QLabel>("Hello"), "hello");
+  EXPECT_EQ(unrouted->parentWidget()->parentWidget(), &plain);
+  EXPECT_EQ(OverlayLayer::of(*child), OverlayLayer::of(plain)) << "one layer per window";
+  unrouted->close();
 }
 
 }  // namespace

@@ -26,11 +26,9 @@ QCoro::Task<bool> LinuxLinkOpener::canOpenUrl(std::string url) {
 QCoro::Task<void> LinuxLinkOpener::openUrl(std::string url) {
   co_await async::nextTurn();
   const QUrl link = parsed(url);
-  if (!isAllowedLink(link))
-    throw LinkOpenerError("Refused to open \"" + describeLink(link).toStdString() +
-                          "\": only http, https and mailto links are opened.");
+  if (!isAllowedLink(link)) throw LinkOpenerError(refusalOf(url));
   if (!QDesktopServices::openUrl(link))
-    throw LinkOpenerError("No application could open \"" + describeLink(link).toStdString() +
+    throw LinkOpenerError("No application could open \"" + describeLink(url) +
                           "\". Check that a default web browser is set.");
 }
 

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+
+#include "plugins/display_info/display_info_plugin.h"
+#include "plugins/link_opener/link_opener_plugin.h"
+#include "plugins/window_control/window_control_plugin.h"
+#include "state/provider.h"
+
+namespace zovra::app {
+
+// The native plugins that screens call, from the engine of uiEngineProvider. Tests register
+// their own implementations on the engine, as the host registers the real ones.
+extern const state::Provider<std::shared_ptr<plugins::WindowControlPlugin>> windowControlProvider;
+extern const state::Provider<std::shared_ptr<plugins::DisplayInfoPlugin>> displayInfoProvider;
+extern const state::Provider<std::shared_ptr<plugins::LinkOpenerPlugin>> linkOpenerProvider;
+
+}  // namespace zovra::app

@@ -1,0 +1,432 @@
+#include "app/repositories/firebase_ai_repository.h"
+
+#include <exception>
+#include <utility>
+
+#include "app/app_router_provider.h"
+#include "app/providers/ai_session_flags.h"
+#include "app/providers/audio_recorder_providers.h"
+#include "app/providers/device_preferences_providers.h"
+#include "app/providers/model_provider.h"
+#include "app/providers/snackbar_message_provider.h"
+#include "app/repositories/ai/ai_tools.h"
+#include "app/repositories/ai/identification_request.h"
+#include "app/repositories/ai/patient_match.h"
+#include "app/repositories/ai/session_texts.h"
+#include "app/repositories/firebase_storage_repository.h"
+#include "app/services/screenshot_controller.h"
+#include "async/detached.h"
+#include "async/scheduler.h"
+#include "console/console.h"
+#include "routing/router.h"
+
+// The session half: starting, running and ending a session, and opening the patients' chats.
+namespace zovra::app {
+
+using console::printLine;
+
+namespace {
+
+std::string errorText() { return async::errorText(std::current_exception()); }
+
+// An argument of selectOrAddPatient: none when absent or null; anything but text is refused.
+std::optional<std::string> textArgument(const genai::Json& args, const std::string& key) {
+  const auto found = args.find(key);
+  if (found == args.end() || found->is_null()) return std::nullopt;
+  if (!found->is_string()) throw std::invalid_argument("The argument \"" + key + "\" of selectOrAddPatient is not text");
+  return found->get<std::string>();
+}
+
+// A console line tells whether a value was read, never the value.
+std::string presence(const std::optional<std::string>& value) {
+  if (!value) return "null";
+  return value->empty() ? "(empty)" : "(given)";
+}
+
+}  // namespace
+
+std::shared_ptr<FirebaseAIRepository> FirebaseAIRepository::create(state::Ref ref, std::size_t requestSizeLimit) {
+  return std::make_shared<FirebaseAIRepository>(std::move(ref), requestSizeLimit);
+}
+
+FirebaseAIRepository::FirebaseAIRepository(state::Ref ref, std::size_t requestSizeLimit)
+    : _ref(std::move(ref)), _requestSizeLimit(requestSizeLimit) {}
+
+QCoro::Task<void> FirebaseAIRepository::handlePositiveButtonPress() {
+  if (isRecording()) {
+    co_await sendScreenshot();
+  } else {
+    co_await initialPress();
+  }
+}
+
+QCoro::Task<void> FirebaseAIRepository::handleNegativeButtonPress() {
+  if (isRecording()) {
+    co_await stopRecordingAndProcess();
+  } else {
+    async::startDetached(stopProcessing());
+  }
+}
+
+std::uint64_t FirebaseAIRepository::beginSession() {
+  _starting = true;
+  // Nothing of an earlier session goes with this one: not its pictures, not its patient.
+  _sessionScreenshots.clear();
+  if (selectedPatientId()) clearPatientId();
+  return ++_session;
+}
+
+void FirebaseAIRepository::endSession() { async::startDetached(stopProcessing()); }
+
+void FirebaseAIRepository::releaseStart(std::uint64_t session) {
+  // An end of the session has released it already, and a newer start may hold it now.
+  if (!ended(session)) _starting = false;
+}
+
+QCoro::Task<void> FirebaseAIRepository::initialPress() {
+  if (_starting) co_return;  // a held or repeating key must not identify twice or add two patients
+  auto self = shared_from_this();
+  const auto session = beginSession();
+  try {
+    if (!co_await enterSession(session, "/startAi")) co_return;
+    async::startDetached(startRecording());
+    co_await async::scheduler().delay(kFirstPictureDelay);
+    if (ended(session)) co_return;
+    const auto screenshot = co_await keepFirstPicture(session);
+    if (!screenshot) co_return;
+    try {
+      co_await identify(*screenshot, session);
+    } catch (...) {
+      printLine("Patient identification failed: " + errorText());
+    }
+    if (ended(session)) co_return;
+    const auto patientId = selectedPatientId();
+    if (!patientId) {
+      showMessage("No patient identified from screenshot.");
+      endSession();
+      co_return;
+    }
+    co_await openSessionChat(*patientId, session);
+    releaseStart(session);
+  } catch (...) {
+    printLine("The AI session could not start: " + errorText());
+    if (!ended(session)) endSession();
+  }
+}
+
+QCoro::Task<void> FirebaseAIRepository::startSelectedPatient(std::string patientId) {
+  if (_starting) co_return;
+  auto self = shared_from_this();
+  const auto session = beginSession();
+  try {
+    if (!co_await enterSession(session, "/" + patientId)) co_return;
+    setPatientId(patientId);
+    async::startDetached(startRecording());
+    if (!co_await keepFirstPicture(session)) co_return;
+    co_await openSessionChat(patientId, session);
+    releaseStart(session);
+  } catch (...) {
+    printLine("The AI session could not start: " + errorText());
+    if (!ended(session)) endSession();
+  }
+}
+
+QCoro::Task<bool> FirebaseAIRepository::enterSession(std::uint64_t session, std::string location) {
+  auto self = shared_from_this();
+  co_await stopRecording();  // the audio of a recording still running is dropped
+  if (ended(session)) co_return false;
+  setPending(true);
+  navigate(location);
+  co_return true;
+}
+
+QCoro::Task<std::optional<QByteArray>> FirebaseAIRepository::keepFirstPicture(std::uint64_t session) {
+  auto self = shared_from_this();
+  std::optional<QByteArray> screenshot = co_await takeScreenshot();
+  if (ended(session)) co_return std::nullopt;  // a picture taken for a session that has ended belongs to none
+  if (!screenshot) {
+    showMessage("Failed to capture screenshot.");
+    endSession();
+    co_return std::nullopt;
+  }
+  _sessionScreenshots.push_back(*screenshot);
+  co_return screenshot;
+}
+
+QCoro::Task<void> FirebaseAIRepository::openSessionChat(std::string patientId, std::uint64_t session) {
+  auto self = shared_from_this();
+  const auto chat = co_await getChat(patientId);
+  if (ended(session)) co_return;
+  printLine("Started chat session for patient ID: " + patientId + ", chat: " + (chat ? chat->toString() : "null"));
+  if (chat) {
+    setPending(false);
+  } else {
+    showMessage("Failed to start chat session for patient.");
+    endSession();
+  }
+}
+
+QCoro::Task<void> FirebaseAIRepository::sendScreenshot() {
+  if (!selectedPatientId()) co_return;
+  auto self = shared_from_this();
+  const auto session = _session;
+  setPending(true);
+  const auto screenshot = co_await takeScreenshot();
+  if (ended(session)) co_return;  // Stop ran while the picture was taken: it belongs to no session
+  if (screenshot) {
+    _sessionScreenshots.push_back(*screenshot);
+  } else {
+    printLine("Failed to capture screenshot.");
+  }
+  setPending(false);
+}
+
+QCoro::Task<void> FirebaseAIRepository::stopProcessing() {
+  auto self = shared_from_this();
+  printLine("Resetting active selection and recording.");
+  ++_session;
+  _starting = false;
+  _sessionScreenshots.clear();
+  clearPatientId();
+  setPending(false);
+  if (currentLocation().find("startAi") != std::string::npos) navigate("/0");
+  co_await stopRecording();
+}
+
+QCoro::Task<void> FirebaseAIRepository::startRecording() {
+  auto self = shared_from_this();
+  const auto session = _session;
+  setRecording(true);
+  printLine("Starting recording.");
+  try {
+    co_await startRecorder(false);
+    co_return;
+  } catch (...) {
+    printLine("First attempt to start recording failed: " + errorText() + ", retrying after 500ms...");
+  }
+  co_await async::scheduler().delay(kRecorderRetryDelay);
+  // Stopped meanwhile: the microphone stays closed.
+  if (ended(session) || !isRecording()) co_return;
+  try {
+    co_await startRecorder(true);
+  } catch (...) {
+    const std::string error = errorText();
+    setRecording(false);
+    showMessage("Error: Failed to start recording.");
+    printLine("Failed to start recording: " + error);
+  }
+}
+
+QCoro::Task<void> FirebaseAIRepository::startRecorder(bool retry) {
+  auto self = shared_from_this();
+  const std::optional<std::string> savedId = _ref.read(selectedMicrophoneIdProvider);
+  const auto recorder = _ref.read(audioRecorderProvider);
+  const auto devices = co_await recorder->getMicrophones();
+  std::optional<plugins::InputDevice> device;
+  for (const auto& candidate : devices) {
+    if (savedId && candidate.id == *savedId) {
+      device = candidate;
+      break;
+    }
+  }
+  if (!device && !devices.empty()) device = devices.front();
+  printLine(std::string(retry ? "Retry selected mic ID: '" : "Selected mic ID: '") + savedId.value_or("null") +
+            "'. Recording with: " + (device ? device->id : "null") + " (" + (device ? device->label : "null") + ")");
+  co_await recorder->start(device);
+}
+
+QCoro::Task<std::optional<QByteArray>> FirebaseAIRepository::stopRecording() {
+  auto self = shared_from_this();
+  std::optional<QByteArray> bytes;
+  try {
+    bytes = co_await _ref.read(audioRecorderProvider)->stop();
+  } catch (...) {
+    printLine("The recorder did not stop cleanly: " + errorText());
+  }
+  setRecording(false);
+  printLine("Recording stopped");
+  co_return bytes;
+}
+
+QCoro::Task<std::optional<QByteArray>> FirebaseAIRepository::takeScreenshot() {
+  auto self = shared_from_this();
+  try {
+    co_return co_await _ref.notifier(screenshotControllerProvider)->takeScreenshot();
+  } catch (...) {
+    printLine("The screenshot failed: " + errorText());
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::shared_ptr<genai::ChatSession>> FirebaseAIRepository::getChat(std::string patientId) {
+  auto self = shared_from_this();
+  for (;;) {
+    if (const auto found = _chatSessions.find(patientId); found != _chatSessions.end()) {
+      printLine("Reusing existing chat session for patient ID: " + patientId);
+      // A copy: QCoro moves what co_return names, and the map keeps the session.
+      std::shared_ptr<genai::ChatSession> chat = found->second;
+      co_return chat;
+    }
+    const auto opening = _chatOpenings.find(patientId);
+    if (opening == _chatOpenings.end()) break;
+    // Another need is opening this chat: a second one would split the patient's conversation.
+    auto opened = opening->second->wait();
+    co_await opened;
+  }
+  printLine("Starting new chat session for patient ID: " + patientId);
+  const auto opened = async::Completion::create();
+  _chatOpenings[patientId] = opened;
+  std::shared_ptr<genai::ChatSession> chat;
+  try {
+    const Patient patient = co_await storage()->getPatientData(patientId);
+    const genai::GenerativeModel model = co_await _ref.readFuture(modelProvider);
+    chat = model.startChat(ai::chatPrimingHistory(patient));
+    _chatSessions[patientId] = chat;
+  } catch (...) {
+    printLine("No chat session could be opened for patient ID: " + patientId + ": " + errorText());
+  }
+  _chatOpenings.erase(patientId);
+  opened->complete();
+  co_return chat;
+}
+
+QCoro::Task<void> FirebaseAIRepository::identifyOrAddFocusedPatient(QByteArray screenshot) {
+  return identify(std::move(screenshot), _session);
+}
+
+QCoro::Task<void> FirebaseAIRepository::identify(QByteArray screenshot, std::uint64_t session) {
+  auto self = shared_from_this();
+  printLine("Tool 1: selectOrAddPatient");
+  printLine("Tool 2: unidentifiedPatient");
+  printLine("Tool 1 JSON: " + ai::selectOrAddPatientTool().toJson().dump());
+  printLine("Tool 2 JSON: " + ai::unidentifiedPatientTool().toJson().dump());
+  const genai::GenerativeModel model = co_await _ref.readFuture(modelProvider);
+  std::vector<genai::Content> contents = ai::identificationRequestContents(screenshot);
+  const auto response = co_await model.generateContent(std::move(contents), ai::identificationRequestOptions());
+  for (const auto& call : response.functionCalls()) {
+    if (call.name == "selectOrAddPatient") {
+      co_await selectOrAddPatient(call.args, session);
+      co_return;
+    }
+    if (call.name == "unidentifiedPatient") {
+      printLine("AI could not identify a patient from the screenshot.");
+      co_return;
+    }
+    printLine("Unknown function call: " + call.name);
+  }
+}
+
+QCoro::Task<void> FirebaseAIRepository::selectOrAddPatient(genai::Json args, std::uint64_t session) {
+  auto self = shared_from_this();
+  printLine("select or add patient called");
+  const auto firstName = textArgument(args, "firstName");
+  const auto lastName = textArgument(args, "lastName");
+  const auto mrn = textArgument(args, "mrn");
+  const auto birthdate = textArgument(args, "birthdate");
+  const auto phone = textArgument(args, "phone");
+  const auto pcp = textArgument(args, "pcp");
+  if (!firstName && !lastName) {
+    printLine("No name provided for new patient.");
+    co_return;
+  }
+  const std::string nameText = lastName.value_or("null") + ", " + firstName.value_or("null");
+
+  co_await patientListLoaded();
+  if (ended(session)) co_return;
+  const PatientDemographics demographics = storage()->patientDemographicsMap();
+  printLine("mrn: " + presence(mrn));
+  printLine("name: " + presence(nameText));
+  if (const auto found = ai::findMatchingPatient(demographics, mrn, nameText)) {
+    printLine("Found existing patient with ID: " + *found);
+    setPatientId(*found);
+    co_return;
+  }
+
+  printLine("No existing patient found, foundKey is null");
+  backend::ValueMap fields{{"firstName", firstName ? backend::Value(*firstName) : backend::Value()},
+                           {"lastName", lastName ? backend::Value(*lastName) : backend::Value()}};
+  if (mrn) fields["mrn"] = *mrn;
+  if (birthdate) fields["birthdate"] = *birthdate;
+  if (phone) fields["phone"] = *phone;
+  if (pcp) fields["pcp"] = *pcp;
+  const backend::DocumentReference added = co_await storage()->addNewPatient(std::move(fields));
+  printLine("Added new patient with ID: " + added.id());
+  // A force stop meanwhile: the patient exists, but the ended session selects nobody.
+  if (ended(session)) co_return;
+  setPatientId(added.id());
+}
+
+QCoro::Task<void> FirebaseAIRepository::patientListLoaded() {
+  auto self = shared_from_this();
+  // Only cached patients are searched; in strip mode nothing else may be listening to the
+  // list, so this wait has a subscription of its own, and gives up after a while.
+  const auto loaded = async::Completion::create();
+  const auto subscription = storage()->allPatients().subscribe([loaded](const auto&) { loaded->complete(); },
+                                                               [loaded](std::exception_ptr) { loaded->complete(); });
+  const auto timeLimit = async::scheduler().callAfter(kPatientListWait, [loaded] { loaded->complete(); });
+  auto waiting = loaded->wait();
+  co_await waiting;
+}
+
+bool FirebaseAIRepository::isRecording() const { return _ref.read(aiIsRecordingProvider); }
+
+std::shared_ptr<FirebaseStorageRepository> FirebaseAIRepository::storage() const {
+  return _ref.read(storageRepositoryProvider);
+}
+
+std::optional<std::string> FirebaseAIRepository::selectedPatientId() const {
+  return _ref.read(aISelectedPatientIdProvider);
+}
+
+// The flags are set where the session moves on; failing to set one must not stop the move.
+template <typename Change>
+void FirebaseAIRepository::setFlag(Change change) const {
+  try {
+    change();
+  } catch (...) {
+    printLine("A session flag could not be set: " + errorText());
+  }
+}
+
+void FirebaseAIRepository::setPending(bool pending) const {
+  setFlag([&] { _ref.notifier(aiIsPendingProvider)->set(pending); });
+}
+
+void FirebaseAIRepository::setRecording(bool recording) const {
+  setFlag([&] { _ref.notifier(aiIsRecordingProvider)->set(recording); });
+}
+
+void FirebaseAIRepository::setPatientId(const std::string& id) const {
+  setFlag([&] { _ref.notifier(aISelectedPatientIdProvider)->setPatientId(id); });
+}
+
+void FirebaseAIRepository::clearPatientId() const {
+  setFlag([&] { _ref.notifier(aISelectedPatientIdProvider)->clearPatientId(); });
+}
+
+void FirebaseAIRepository::showMessage(const std::string& message) const {
+  try {
+    _ref.read(snackbarMessageProvider)->setMessage(message);
+  } catch (...) {
+    printLine("The message \"" + message + "\" could not be shown: " + errorText());
+  }
+}
+
+void FirebaseAIRepository::navigate(const std::string& location) const {
+  try {
+    _ref.read(appRouterProvider)->go(location);
+  } catch (...) {
+    printLine("Navigation to " + location + " failed: " + errorText());
+  }
+}
+
+std::string FirebaseAIRepository::currentLocation() const {
+  try {
+    return _ref.read(appRouterProvider)->location();
+  } catch (...) {
+    printLine("The current location is unknown: " + errorText());
+    return {};
+  }
+}
+
+}  // namespace zovra::app

@@ -1,0 +1,296 @@
+#include <exception>
+#include <utility>
+
+#include <QUuid>
+
+#include "app/models/local_date_time.h"
+#include "app/models/patient.h"
+#include "app/providers/ai_session_flags.h"
+#include "app/providers/ai_tasks.h"
+#include "app/providers/user_info_provider.h"
+#include "app/repositories/ai/session_texts.h"
+#include "app/repositories/ai/task_message.h"
+#include "app/repositories/ai/update_patient_call.h"
+#include "app/repositories/firebase_ai_repository.h"
+#include "app/repositories/firebase_storage_repository.h"
+#include "app/services/mp3_encoder.h"
+#include "async/detached.h"
+#include "async/worker.h"
+#include "console/console.h"
+
+// The task half: the queue of stopped recordings and their processing on the patients' chats.
+namespace zovra::app {
+
+using console::printLine;
+
+namespace {
+
+std::string errorText() { return async::errorText(std::current_exception()); }
+
+// A model turn whose calls nobody will answer makes the service refuse every later send of
+// the chat: such a turn is taken back.
+void takeBackOpenCalls(genai::ChatSession& chat) {
+  const auto& history = chat.history();
+  if (history.empty() || history.back().role() != "model") return;
+  for (const auto& part : history.back().parts()) {
+    if (part.functionCall()) {
+      chat.truncateHistory(history.size() - 1);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+QCoro::Task<void> FirebaseAIRepository::stopRecordingAndProcess() {
+  auto self = shared_from_this();
+  const auto patientId = selectedPatientId();
+  if (!patientId) {
+    printLine("Error: No patient selected to associate recording with.");
+    co_await stopRecording();
+    co_return;
+  }
+  std::optional<std::string> readError;
+  std::string patientName;
+  try {
+    const Patient patient = co_await storage()->getPatientData(*patientId);
+    patientName = patient.name();
+  } catch (...) {
+    readError = errorText();
+    patientName = Patient::empty().name();
+  }
+  const std::string taskId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+  const auto tasks = _ref.notifier(aiTasksProvider);
+  tasks->addTask(AITask({.id = taskId,
+                         .patientId = *patientId,
+                         .patientName = patientName,
+                         .status = TaskStatus::pending,
+                         .createdAt = LocalDateTime::now()}));
+  auto audio = co_await stopRecording();
+  std::vector<QByteArray> screenshots = _sessionScreenshots;
+  co_await stopProcessing();
+
+  _taskCompleters[taskId] = async::Completion::create();
+  _pendingTaskData[taskId] = PendingTaskData{std::move(audio), *patientId, std::move(screenshots), TaskStatus::pending};
+  if (readError) {
+    // The recording is kept: a retry can still send it once the record can be read.
+    printLine("Task " + taskId + " could not read its patient record: " + *readError);
+    failTask(taskId, "Could not read the patient record: " + *readError);
+  }
+  enqueue(taskId, *patientId, !readError);
+}
+
+void FirebaseAIRepository::enqueue(const std::string& taskId, const std::string& patientId, bool process) {
+  const auto found = _taskQueues.find(patientId);
+  const auto previous = found != _taskQueues.end() ? found->second : async::Completion::completedOne();
+  const auto done = async::Completion::create();
+  _taskQueues[patientId] = done;
+  async::startDetached(runWhenDue(shared_from_this(), previous, taskId, _taskCompleters.at(taskId), done, process));
+}
+
+QCoro::Task<void> FirebaseAIRepository::runWhenDue(std::shared_ptr<FirebaseAIRepository> self,
+                                                   std::shared_ptr<async::Completion> previous, std::string taskId,
+                                                   std::shared_ptr<async::Completion> completer,
+                                                   std::shared_ptr<async::Completion> done, bool process) {
+  // Awaiters bound to names: g++ 12 may destroy a temporary awaiter twice.
+  auto turn = previous->wait();
+  co_await turn;
+  if (process) co_await self->_processTask(taskId);
+  // A failed task holds its patient's later tasks until a retry completes it or it is cancelled.
+  auto ended = completer->wait();
+  co_await ended;
+  done->complete();
+}
+
+QCoro::Task<void> FirebaseAIRepository::_processTask(std::string taskId) {
+  auto self = shared_from_this();
+  const auto found = _pendingTaskData.find(taskId);
+  if (found == _pendingTaskData.end()) co_return;
+  found->second.status = TaskStatus::processing;
+  const PendingTaskData data = found->second;
+  try {
+    _ref.notifier(aiTasksProvider)->updateTaskStatus(taskId, TaskStatus::processing);
+    printLine("Starting processing for task: " + taskId);
+    const auto chat = co_await getChat(data.patientId);
+    if (!chat) {
+      failTask(taskId, "No chat session.");
+      co_return;
+    }
+    co_await exchange(taskId, data, chat);
+  } catch (...) {
+    const std::string error = errorText();
+    printLine("Error processing AI task: " + error);
+    try {
+      failTask(taskId, error);
+    } catch (...) {
+      printLine("Task " + taskId + " could not be marked as failed: " + errorText());
+    }
+  }
+}
+
+QCoro::Task<void> FirebaseAIRepository::exchange(std::string taskId, PendingTaskData data,
+                                                 std::shared_ptr<genai::ChatSession> chat) {
+  auto self = shared_from_this();
+  const auto gate = exchangeGate(data.patientId);
+  auto nextTurn = gate->nextTurn();
+  const auto turn = co_await nextTurn;
+  // What the chat held before this task: a task that fails leaves it so, and its retry starts
+  // from there. A cancelled task's turns stay, less any calls left unanswered.
+  const std::size_t historyBefore = chat->history().size();
+  try {
+    if (!held(taskId)) {
+      printLine("Task " + taskId + " cancelled during AI request.");
+      co_return;
+    }
+    genai::Content message = co_await taskMessage(taskId, data, *chat);
+    bool debug = false;
+    if (const auto user = _ref.read(userInfoProvider).value()) debug = user->debugMode();
+    const auto reply = co_await chat->sendMessage(std::move(message));
+    if (!held(taskId)) {
+      takeBackOpenCalls(*chat);
+      printLine("Task " + taskId + " cancelled during AI request.");
+      co_return;
+    }
+    const std::optional<std::string> transcript = reply.text();
+    if (debug) async::startDetached(storage()->logDebugInfo(data.patientId, data.screenshots, taskId, transcript.value_or("")));
+
+    std::optional<backend::ValueMap> noteUpdates;
+    std::vector<genai::FunctionCall> calls = reply.functionCalls();
+    for (int round = 0; !calls.empty(); ++round) {
+      if (round == kMaxResponseRounds) {
+        printLine("Task " + taskId + ": " + std::to_string(calls.size()) + " further function calls left unanswered after " +
+                  std::to_string(kMaxResponseRounds) + " rounds.");
+        takeBackOpenCalls(*chat);
+        break;
+      }
+      if (!noteUpdates) noteUpdates.emplace();
+      std::vector<genai::Part> responses;
+      for (auto& call : calls) {
+        if (!held(taskId)) break;
+        responses.push_back(co_await applyCall(std::move(call), data.patientId, &*noteUpdates));
+      }
+      if (!held(taskId)) {
+        takeBackOpenCalls(*chat);
+        printLine("Task " + taskId + " cancelled during tool processing.");
+        co_return;
+      }
+      const genai::Content answer = genai::Content::user(responses);
+      ai::makeRoomFor(*chat, answer, _requestSizeLimit);
+      const auto next = co_await chat->sendMessage(answer);
+      calls = next.functionCalls();
+    }
+
+    const auto tasks = _ref.notifier(aiTasksProvider);
+    tasks->updateTaskData(taskId, data.screenshots, transcript, noteUpdates);
+    tasks->updateTaskStatus(taskId, TaskStatus::completed);
+    if (const auto completer = _taskCompleters.find(taskId); completer != _taskCompleters.end()) {
+      completer->second->complete();
+      _taskCompleters.erase(completer);
+    }
+    _pendingTaskData.erase(taskId);
+  } catch (...) {
+    chat->truncateHistory(historyBefore);
+    throw;
+  }
+}
+
+QCoro::Task<genai::Content> FirebaseAIRepository::taskMessage(const std::string& taskId, const PendingTaskData& data,
+                                                              genai::ChatSession& chat) {
+  auto self = shared_from_this();
+  const bool hasAudio = data.audioBytes && !data.audioBytes->isEmpty();
+  // A recording whose base64 text alone passes the limit is not even put into a WAV message.
+  const auto wavText = hasAudio ? static_cast<std::size_t>((data.audioBytes->size() + 2) / 3 * 4) : 0;
+  const bool tooLong = wavText > _requestSizeLimit;
+  genai::Content message =
+      ai::taskMessage(tooLong ? std::nullopt : data.audioBytes, "audio/wav", data.screenshots, LocalDateTime::now());
+  std::size_t size = tooLong ? wavText : ai::makeRoomFor(chat, message, _requestSizeLimit);
+  if (size > _requestSizeLimit && hasAudio) {
+    printLine("Task " + taskId + ": the request would be " + std::to_string(size) +
+              " bytes or more; the recording goes as MP3.");
+    const QByteArray wav = *data.audioBytes;
+    // Seconds of work for a long consultation: off the loop, so the hot keys stay live.
+    auto encoding = async::runOnWorker([wav] { return Mp3Encoder::encode(wav); });
+    QByteArray mp3 = co_await encoding;
+    message = ai::taskMessage(mp3, "audio/mp3", data.screenshots, LocalDateTime::now());
+    size = ai::makeRoomFor(chat, message, _requestSizeLimit);
+  }
+  if (size > _requestSizeLimit) {
+    printLine("Task " + taskId + ": the request is " + std::to_string(size) + " bytes, over the limit of " +
+              std::to_string(_requestSizeLimit) + "; it is sent as it is.");
+  }
+  co_return message;
+}
+
+QCoro::Task<genai::Part> FirebaseAIRepository::applyCall(genai::FunctionCall call, std::string patientId,
+                                                         backend::ValueMap* noteUpdates) {
+  auto self = shared_from_this();
+  const ai::UpdatePatientCall checked = ai::readUpdatePatientCall(call, patientId);
+  if (checked.refusal) {
+    printLine("Function call " + call.name + " not applied: " + *checked.refusal);
+    co_return ai::refusedCallResponse(call, *checked.refusal);
+  }
+  for (const auto& [key, value] : checked.changes) (*noteUpdates)[key] = value;
+  const backend::DocumentReference written = co_await storage()->updatePatient(patientId, checked.changes);
+  co_return ai::updatedPatientResponse(written.id(), checked.rejected);
+}
+
+void FirebaseAIRepository::failTask(const std::string& taskId, const std::string& message) {
+  if (const auto found = _pendingTaskData.find(taskId); found != _pendingTaskData.end()) {
+    found->second.status = TaskStatus::error;
+  }
+  _ref.notifier(aiTasksProvider)->updateTaskStatus(taskId, TaskStatus::error, message);
+}
+
+void FirebaseAIRepository::cancelTask(std::string taskId) {
+  if (const auto completer = _taskCompleters.find(taskId); completer != _taskCompleters.end()) {
+    completer->second->complete();
+    _taskCompleters.erase(completer);
+  }
+  _pendingTaskData.erase(taskId);
+}
+
+QCoro::Task<void> FirebaseAIRepository::retryTask(std::string taskId) {
+  // Only a failed task whose data is still held runs again: anything else would be sent twice
+  // or shown as processing for good.
+  const auto found = _pendingTaskData.find(taskId);
+  if (found == _pendingTaskData.end() || found->second.status != TaskStatus::error) co_return;
+  auto self = shared_from_this();
+  co_await _processTask(taskId);
+}
+
+QCoro::Task<void> FirebaseAIRepository::updatePatientRecordSection(std::string patientId, std::string sectionKey,
+                                                                   std::string text) {
+  auto self = shared_from_this();
+  const auto chat = co_await getChat(patientId);
+  if (!chat) {
+    printLine("No chat session found for patient ID: " + patientId);
+    co_return;
+  }
+  genai::Content notice = genai::Content::user({genai::Part::text(ai::manualEditNotice(sectionKey, text))});
+  async::startDetached(sendNotice(self, patientId, chat, std::move(notice)));
+}
+
+QCoro::Task<void> FirebaseAIRepository::sendNotice(std::shared_ptr<FirebaseAIRepository> self, std::string patientId,
+                                                   std::shared_ptr<genai::ChatSession> chat, genai::Content notice) {
+  // Waits for a task's exchange on this chat to end: a notice between a call and its answer
+  // would break the conversation.
+  const auto gate = self->exchangeGate(patientId);
+  auto nextTurn = gate->nextTurn();
+  const auto turn = co_await nextTurn;
+  try {
+    ai::makeRoomFor(*chat, notice, self->_requestSizeLimit);
+    co_await chat->sendMessage(notice);
+    // The reply is not acted on, so calls in it stay unanswered.
+    takeBackOpenCalls(*chat);
+  } catch (...) {
+    printLine("The chat of patient ID " + patientId + " was not told of the edited section: " + errorText());
+  }
+}
+
+std::shared_ptr<genai::SendQueue> FirebaseAIRepository::exchangeGate(const std::string& patientId) {
+  auto& gate = _chatExchanges[patientId];
+  if (!gate) gate = std::make_shared<genai::SendQueue>();
+  return gate;
+}
+
+}  // namespace zovra::app

@@ -1,0 +1,249 @@
+#include "app/services/update/portable_update_service.h"
+
+#include <coroutine>
+#include <exception>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMetaEnum>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QCoro/QCoroNetworkReply>
+
+#include "app/services/update/apply_update_script.h"
+#include "app/services/update/linux_update_install.h"
+#include "app/services/update/portable_update_exception.h"
+#include "app/services/update/update_public_key.h"
+#include "app/services/update/windows_update_launch.h"
+#include "async/scheduler.h"
+#include "console/console.h"
+#include "self_update/package_signature.h"
+
+namespace zovra::app {
+namespace {
+
+constexpr const char* kArchiveName = "update.zip";
+
+struct DeleteLater {
+  void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+// What a running download has seen so far; lives in the downloading coroutine's frame.
+struct Download {
+  DownloadProgress onProgress;
+  std::function<QString()> createFolder;
+  QString archivePath;
+  std::unique_ptr<QFile> file;
+  int status = 0;
+  std::int64_t received = 0;
+  std::int64_t total = 0;
+  bool stalled = false;
+  bool stopping = false;
+  std::exception_ptr failure;
+  async::Timer stallTimer;
+};
+
+std::string networkErrorName(QNetworkReply::NetworkError error) {
+  const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
+  return name ? name : "UnknownNetworkError";
+}
+
+PortableUpdateException downloadFailure(const std::string& why, const QString& url) {
+  return PortableUpdateException("Failed to download update (" + why + ") from " + url.toStdString());
+}
+
+// Ends the request on a later turn: finishing it inside one of its own signals would resume
+// the downloading coroutine there.
+void stop(Download& download, QNetworkReply* reply) {
+  download.stopping = true;
+  QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
+void armStallTimer(Download& download, QNetworkReply* reply) {
+  download.stallTimer = async::scheduler().callAfter(PortableUpdateService::kStallLimit, [&download, reply] {
+    download.stalled = true;
+    stop(download, reply);
+  });
+}
+
+void openArchive(Download& download) {
+  if (download.file) return;
+  download.archivePath = download.createFolder() + u'/' + QString::fromLatin1(kArchiveName);
+  download.file = std::make_unique<QFile>(download.archivePath);
+  if (!download.file->open(QIODevice::WriteOnly)) {
+    throw PortableUpdateException("Failed to save the update to " + download.archivePath.toStdString() + ": " +
+                                  download.file->errorString().toStdString());
+  }
+}
+
+void receivePiece(Download& download, QNetworkReply* reply) {
+  if (download.stopping) return;
+  armStallTimer(download, reply);
+  try {
+    if (!download.file) {
+      download.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+      if (download.status != 200) {
+        stop(download, reply);
+        return;
+      }
+      download.total = std::max<qlonglong>(0, reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+      openArchive(download);
+    }
+    const QByteArray piece = reply->readAll();
+    if (download.file->write(piece) != piece.size()) {
+      throw PortableUpdateException("Failed to save the update to " + download.archivePath.toStdString() + ": " +
+                                    download.file->errorString().toStdString());
+    }
+    download.received += piece.size();
+    const double progress =
+        download.total > 0 ? std::clamp(static_cast<double>(download.received) / static_cast<double>(download.total), 0.0, 1.0)
+                           : 0.0;
+    if (download.onProgress) download.onProgress(progress, download.received, download.total);
+  } catch (...) {
+    download.failure = std::current_exception();
+    stop(download, reply);
+  }
+}
+
+// A task that never completes: the process ends while it waits.
+struct Forever {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<>) const noexcept {}
+  void await_resume() const noexcept {}
+};
+
+}  // namespace
+
+PortableUpdateService::PortableUpdateService(Context context) : _context(std::move(context)) {}
+
+PortableUpdateService::Context PortableUpdateService::systemContext(QStringList relaunchArguments) {
+  return Context{PortableDetector::system(),
+                 builtInUpdatePublicKey(),
+                 QDir::tempPath(),
+                 std::move(relaunchArguments),
+                 static_cast<long>(QCoreApplication::applicationPid()),
+                 QProcessEnvironment::systemEnvironment(),
+                 process_launch::startDetachedProcess,
+                 [](int exitCode) { QCoreApplication::exit(exitCode); }};
+}
+
+QCoro::Task<DownloadedUpdate> PortableUpdateService::downloadZip(DownloadProgress onProgress, QString url,
+                                                                 std::optional<QString> signature) {
+  if (!signature || signature->trimmed().isEmpty()) {
+    throw PortableUpdateException(
+        "The downloaded update could not be verified: the update feed publishes no signature for " + url.toStdString());
+  }
+  const QUrl address(url);
+  if (!address.isValid() || (address.scheme() != u"https" && address.scheme() != u"http")) {
+    throw downloadFailure("not a web address", url);
+  }
+  UpdateFileSystem& files = *_context.detector->fileSystem();
+  if (!_previousDownloadFolder.isEmpty()) {
+    try {
+      files.removeAll(std::exchange(_previousDownloadFolder, QString()));
+    } catch (const UpdateFileSystemError& error) {
+      console::printLine(std::string("Portable update: the previous download was not removed: ") + error.what());
+    }
+  }
+
+  QNetworkRequest request(address);
+  // The figures shown are those of the package itself, not of a compressed transfer.
+  request.setRawHeader("Accept-Encoding", "identity");
+  std::unique_ptr<QNetworkReply, DeleteLater> reply(_network.get(request));
+  Download download;
+  download.onProgress = std::move(onProgress);
+  download.createFolder = [this, &files] {
+    try {
+      _previousDownloadFolder = files.createUniqueFolder(_context.temporaryFolder, QStringLiteral("zovra_update_"));
+    } catch (const UpdateFileSystemError& error) {
+      throw PortableUpdateException(std::string("Failed to save the update: ") + error.what());
+    }
+    return _previousDownloadFolder;
+  };
+  armStallTimer(download, reply.get());
+  const QMetaObject::Connection pieces = QObject::connect(
+      reply.get(), &QNetworkReply::readyRead, reply.get(), [&download, target = reply.get()] { receivePiece(download, target); });
+  const QMetaObject::Connection headers =
+      QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&download, target = reply.get()] {
+        if (!download.stopping) armStallTimer(download, target);
+      });
+  auto finished = qCoro(reply.get()).waitForFinished();
+  co_await finished;
+  QObject::disconnect(pieces);
+  QObject::disconnect(headers);
+  download.stallTimer.cancel();
+
+  if (download.failure) std::rethrow_exception(download.failure);
+  if (download.stalled) throw downloadFailure("no data for " + std::to_string(kStallLimit.count()) + " s", url);
+  if (download.status == 0) download.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (download.status != 0 && download.status != 200) throw downloadFailure("HTTP " + std::to_string(download.status), url);
+  if (reply->error() != QNetworkReply::NoError) throw downloadFailure(networkErrorName(reply->error()), url);
+  if (download.total > 0 && download.received != download.total) {
+    throw downloadFailure("incomplete: " + std::to_string(download.received) + " of " + std::to_string(download.total) +
+                              " bytes",
+                          url);
+  }
+  openArchive(download);
+  if (!download.file->flush()) {
+    throw PortableUpdateException("Failed to save the update to " + download.archivePath.toStdString() + ": " +
+                                  download.file->errorString().toStdString());
+  }
+  download.file->close();
+
+  DownloadedUpdate update(download.archivePath, *signature);
+  verify(update);
+  co_return update;
+}
+
+void PortableUpdateService::verify(const DownloadedUpdate& update) const {
+  try {
+    self_update::verifyPackageSignature(update._archivePath, update._signature, _context.publicKeyPem);
+  } catch (const self_update::PackageSignatureError& error) {
+    console::printLine(std::string("Portable update refused: ") + error.what());
+    throw PortableUpdateException(std::string("The downloaded update could not be verified: ") + error.what());
+  }
+}
+
+QCoro::Task<void> PortableUpdateService::applyUpdateAndRestart(DownloadedUpdate update) {
+  if (!_context.detector->isAppDirectoryWritable()) throw ReadOnlyStorageException();
+  // Checked again right before use: the archive may have been replaced since it was downloaded.
+  verify(update);
+  if (_context.detector->platform() == PortableDetector::Platform::linux) {
+    co_await applyOnLinux(std::move(update));
+  } else {
+    launchWindowsScript(update);
+  }
+  co_await exitAfterDelay();
+}
+
+QCoro::Task<void> PortableUpdateService::applyOnLinux(DownloadedUpdate update) {
+  LinuxUpdateJob job{_context.detector->getAppDirectory(), _context.detector->executableName(), update._archivePath,
+                     _context.relaunchArguments, _context.processId};
+  console::printLine("Applying portable update from " + update._archivePath.toStdString());
+  co_await installUpdateOnLinux(std::move(job), _context.detector->fileSystem(), _context.launch);
+}
+
+void PortableUpdateService::launchWindowsScript(const DownloadedUpdate& update) {
+  const QString scriptPath = QFileInfo(update._archivePath).absolutePath() + u'/' + QString::fromLatin1(kApplyUpdateScriptName);
+  try {
+    _context.detector->fileSystem()->writeFile(scriptPath, applyUpdateScript());
+  } catch (const UpdateFileSystemError& error) {
+    throw PortableUpdateException(std::string("The update could not be applied: ") + error.what());
+  }
+  console::printLine("Launching detached updater script: " + scriptPath.toStdString());
+  const WindowsUpdateLaunch launch =
+      windowsUpdateLaunch(windowsPowerShellPath(_context.environment), scriptPath, _context.detector->getAppDirectory(),
+                          update._archivePath, _context.detector->executableName(), _context.processId);
+  if (!_context.launch(launch.program, launch.arguments, launch.workingDirectory)) {
+    throw PortableUpdateException("The update could not be applied: PowerShell could not be started.");
+  }
+}
+
+QCoro::Task<void> PortableUpdateService::exitAfterDelay() {
+  co_await async::scheduler().delay(kExitDelay);
+  _context.exitProcess(0);
+  co_await Forever{};
+}
+
+}  // namespace zovra::app

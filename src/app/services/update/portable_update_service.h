@@ -1,0 +1,94 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QNetworkAccessManager>
+#include <QString>
+#include <QStringList>
+
+#include "app/services/update/portable_detector.h"
+#include "process_launch/process_launch.h"
+
+namespace zovra::app {
+
+// Called after every piece of the package written: the share received (0 to 1, 0 while the
+// size is unknown), the bytes received and the size announced (0 when none was).
+using DownloadProgress = std::function<void(double progress, std::int64_t received, std::int64_t total)>;
+
+// A downloaded package whose signature verified. Only the service makes one, so nothing else
+// can be handed to applyUpdateAndRestart.
+class DownloadedUpdate {
+ public:
+  const QString& archivePath() const { return _archivePath; }
+
+ private:
+  friend class PortableUpdateService;
+  DownloadedUpdate(QString archivePath, QString signature)
+      : _archivePath(std::move(archivePath)), _signature(std::move(signature)) {}
+
+  QString _archivePath;
+  QString _signature;
+};
+
+// Downloads a portable copy's new version, verifies it against the publisher's key and puts
+// it in place: on Linux in this process (unpacked beside the application folder, the folders
+// swapped, the new executable started); on Windows through the detached apply script, which
+// waits for this process to end. Every failure is a PortableUpdateException
+// (ReadOnlyStorageException when the application folder cannot be written).
+class PortableUpdateService {
+ public:
+  // A download that receives nothing for this long has failed.
+  static constexpr std::chrono::seconds kStallLimit{30};
+  // Lets the console and the new process get going before this one ends.
+  static constexpr std::chrono::milliseconds kExitDelay{250};
+
+  struct Context {
+    std::shared_ptr<const PortableDetector> detector;
+    // The publisher's public key (PEM); an empty one verifies nothing.
+    QByteArray publicKeyPem;
+    // Where the download folders ("zovra_update_" and a unique suffix) are made.
+    QString temporaryFolder;
+    // The command line the new version is started with on Linux (the application's own).
+    QStringList relaunchArguments;
+    long processId = 0;
+    QProcessEnvironment environment;
+    process_launch::ProcessLauncher launch;
+    std::function<void(int exitCode)> exitProcess;
+  };
+
+  explicit PortableUpdateService(Context context);
+
+  // This process: its detector, the built-in key, the system's temporary folder, detached
+  // starts and the application's exit.
+  static Context systemContext(QStringList relaunchArguments);
+
+  const PortableDetector& detector() const { return *_context.detector; }
+
+  // Downloads `url` as "update.zip" into a new download folder and verifies it against
+  // `signature` (from the update feed), refusing at once when there is none. A new download
+  // first removes the folder of the previous one.
+  QCoro::Task<DownloadedUpdate> downloadZip(DownloadProgress onProgress, QString url, std::optional<QString> signature);
+
+  // Puts the update in place and ends the process with exit code 0 after kExitDelay: the task
+  // never completes then. Throws when the update cannot be applied; the application then
+  // keeps running, its folder as it was.
+  QCoro::Task<void> applyUpdateAndRestart(DownloadedUpdate update);
+
+ private:
+  void verify(const DownloadedUpdate& update) const;
+  QCoro::Task<void> applyOnLinux(DownloadedUpdate update);
+  void launchWindowsScript(const DownloadedUpdate& update);
+  QCoro::Task<void> exitAfterDelay();
+
+  Context _context;
+  QNetworkAccessManager _network;
+  QString _previousDownloadFolder;
+};
+
+}  // namespace zovra::app

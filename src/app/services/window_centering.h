@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QPointF>
+#include <QSizeF>
+#include <QCoro/QCoroTask>
+
+#include "plugins/display_info/display.h"
+#include "plugins/display_info/display_info_plugin.h"
+#include "plugins/window_control/window_control_plugin.h"
+
+namespace zovra::app {
+
+// Where a window of `size` stands centred on `display`: in the middle of its work area (the
+// area panels and docks leave free), or of the display's size at 0, 0 when it reports none.
+QPointF centredPosition(const plugins::Display& display, QSizeF size);
+
+// Centres the window, at its current size, on the display under the mouse cursor (the primary
+// display when the cursor is on none). Every caller that centres the window goes through here:
+// the restores of the gate screens and of the strip, and start-up's window preparation.
+QCoro::Task<void> centerWindow(std::shared_ptr<plugins::WindowControlPlugin> window,
+                               std::shared_ptr<plugins::DisplayInfoPlugin> displays);
+
+}  // namespace zovra::app

@@ -1,0 +1,73 @@
+#include "app/widgets/growing_text_edit.h"
+
+#include <QFocusEvent>
+#include <QTextBlock>
+
+#include "app/widgets/theme.h"
+
+namespace zovra::app {
+
+GrowingTextEdit::GrowingTextEdit(QWidget* parent, int minimumLines)
+    : QPlainTextEdit(parent), _minimumLines(minimumLines) {
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  setTabChangesFocus(true);
+  setFont(textFont(TextStyle::body));
+  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  applyTheme();
+  connect(document(), &QTextDocument::contentsChanged, this, [this] { fitToText(); });
+  fitToText();
+}
+
+int GrowingTextEdit::contentHeight() const {
+  qreal lines = 0;
+  for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
+    lines += blockBoundingRect(block).height();
+  }
+  const qreal minimum = _minimumLines * fontMetrics().lineSpacing();
+  const QMargins margins = contentsMargins();
+  return static_cast<int>(std::max(lines, minimum) + 2 * document()->documentMargin() + margins.top() +
+                          margins.bottom() + 2);
+}
+
+int GrowingTextEdit::heightForWidth(int) const { return contentHeight(); }
+
+QSize GrowingTextEdit::sizeHint() const { return {QPlainTextEdit::sizeHint().width(), contentHeight()}; }
+
+void GrowingTextEdit::fitToText() {
+  const int height = contentHeight();
+  if (height != this->height()) {
+    setFixedHeight(height);
+    updateGeometry();
+  }
+}
+
+void GrowingTextEdit::resizeEvent(QResizeEvent* event) {
+  QPlainTextEdit::resizeEvent(event);
+  // A new width wraps the lines anew.
+  fitToText();
+}
+
+void GrowingTextEdit::applyTheme() {
+  const Theme& theme = Theme::current();
+  setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
+                               " padding: 4px 6px; selection-background-color: %4; }"
+                               "QPlainTextEdit:focus { border: 2px solid %5; padding: 3px 5px; }")
+                    .arg(theme.surface.name(), theme.onSurface.name(), theme.outline.name(),
+                         withAlpha(theme.primary, 0.35).name(QColor::HexArgb), theme.primary.name()));
+}
+
+void GrowingTextEdit::changeEvent(QEvent* event) {
+  QPlainTextEdit::changeEvent(event);
+  if (event->type() == QEvent::ApplicationPaletteChange) applyTheme();
+}
+
+void GrowingTextEdit::focusOutEvent(QFocusEvent* event) {
+  QPlainTextEdit::focusOutEvent(event);
+  if (_onFocusLost) _onFocusLost(toPlainText());
+}
+
+}  // namespace zovra::app

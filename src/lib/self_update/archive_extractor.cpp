@@ -1,0 +1,123 @@
+#include "self_update/archive_extractor.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+namespace zovra::self_update {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWriteOptions = ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                              ARCHIVE_EXTRACT_SECURE_NODOTDOT;
+// Read, write and execute for owner, group and others; set-id and sticky bits are dropped.
+constexpr unsigned kPermissionBits = 0777;
+
+std::string describe(archive* handle) {
+  const char* text = archive_error_string(handle);
+  return text ? text : "unknown error";
+}
+
+// The parts of a name written with "/" or "\\", empty ones and "." left out.
+std::vector<std::string> nameParts(const std::string& name) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    const std::size_t end = std::min(name.find_first_of("/\\", start), name.size());
+    std::string part = name.substr(start, end - start);
+    if (!part.empty() && part != ".") parts.push_back(std::move(part));
+    start = end + 1;
+  }
+  return parts;
+}
+
+bool isAbsoluteName(const std::string& name) {
+  return name.empty() || name.front() == '/' || name.front() == '\\' || (name.size() > 1 && name[1] == ':');
+}
+
+// A link's target, seen from the link's folder, must stay inside the package's folder.
+bool linkStaysInside(const std::string& entryName, const std::string& target) {
+  if (isAbsoluteName(target)) return false;
+  auto depth = static_cast<long>(nameParts(entryName).size()) - 1;
+  for (const std::string& part : nameParts(target)) {
+    depth += part == ".." ? -1 : 1;
+    if (depth < 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool isSafeRelativeName(const std::string& name) {
+  if (isAbsoluteName(name)) return false;
+  const auto parts = nameParts(name);
+  return std::find(parts.begin(), parts.end(), "..") == parts.end();
+}
+
+void ArchiveExtractor::ArchiveDeleter::operator()(archive* handle) const { archive_free(handle); }
+
+ArchiveExtractor::ArchiveExtractor(const fs::path& package, const fs::path& destination)
+    : _destination(destination), _reader(archive_read_new()), _writer(archive_write_disk_new()) {
+  if (!_reader || !_writer) throw ArchiveExtractionError("the unpacker could not be set up");
+  archive_read_support_format_zip(_reader.get());
+  archive_write_disk_set_options(_writer.get(), kWriteOptions);
+  if (archive_read_open_filename(_reader.get(), package.c_str(), 64 * 1024) != ARCHIVE_OK) {
+    throw ArchiveExtractionError("the package cannot be opened: " + describe(_reader.get()));
+  }
+}
+
+ArchiveExtractor::~ArchiveExtractor() = default;
+
+bool ArchiveExtractor::extractNext() {
+  archive_entry* entry = nullptr;
+  const int header = archive_read_next_header(_reader.get(), &entry);
+  if (header == ARCHIVE_EOF) return false;
+  if (header < ARCHIVE_WARN) throw ArchiveExtractionError("the package cannot be read: " + describe(_reader.get()));
+
+  const char* rawName = archive_entry_pathname(entry);
+  if (!rawName) throw ArchiveExtractionError("an entry of the package has a name that cannot be read");
+  const std::string name = rawName;
+  if (!isSafeRelativeName(name)) throw ArchiveExtractionError("the entry \"" + name + "\" would land outside the package's folder");
+
+  const auto type = archive_entry_filetype(entry);
+  const char* hardLink = archive_entry_hardlink(entry);
+  if (hardLink) {
+    if (!isSafeRelativeName(hardLink)) {
+      throw ArchiveExtractionError("the entry \"" + name + "\" links to a file outside the package's folder");
+    }
+    archive_entry_copy_hardlink(entry, (_destination / hardLink).c_str());
+  } else if (type == AE_IFLNK) {
+    const char* target = archive_entry_symlink(entry);
+    if (!target || !linkStaysInside(name, target)) {
+      throw ArchiveExtractionError("the entry \"" + name + "\" links to a place outside the package's folder");
+    }
+  } else if (type != AE_IFREG && type != AE_IFDIR) {
+    throw ArchiveExtractionError("the entry \"" + name + "\" is not a file, folder or link");
+  }
+  archive_entry_set_perm(entry, archive_entry_perm(entry) & kPermissionBits);
+  archive_entry_copy_pathname(entry, (_destination / name).c_str());
+
+  if (archive_write_header(_writer.get(), entry) < ARCHIVE_WARN) {
+    throw ArchiveExtractionError("the entry \"" + name + "\" cannot be written: " + describe(_writer.get()));
+  }
+  const void* block = nullptr;
+  size_t size = 0;
+  la_int64_t offset = 0;
+  while (true) {
+    const int read = archive_read_data_block(_reader.get(), &block, &size, &offset);
+    if (read == ARCHIVE_EOF) break;
+    if (read < ARCHIVE_WARN) throw ArchiveExtractionError("the entry \"" + name + "\" cannot be read: " + describe(_reader.get()));
+    if (archive_write_data_block(_writer.get(), block, size, offset) < ARCHIVE_WARN) {
+      throw ArchiveExtractionError("the entry \"" + name + "\" cannot be written: " + describe(_writer.get()));
+    }
+  }
+  if (archive_write_finish_entry(_writer.get()) < ARCHIVE_WARN) {
+    throw ArchiveExtractionError("the entry \"" + name + "\" cannot be written: " + describe(_writer.get()));
+  }
+  return true;
+}
+
+}  // namespace zovra::self_update

@@ -1,0 +1,79 @@
+#include "self_update/package_signature.h"
+
+#include <memory>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+namespace zovra::self_update {
+namespace {
+
+struct KeyDeleter {
+  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+struct BioDeleter {
+  void operator()(BIO* bio) const { BIO_free(bio); }
+};
+struct DigestContextDeleter {
+  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+// OpenSSL's error queue is per thread and shared with Qt's TLS code: leave nothing behind.
+struct ErrorQueueClearer {
+  ~ErrorQueueClearer() { ERR_clear_error(); }
+};
+
+std::unique_ptr<EVP_PKEY, KeyDeleter> readDsaPublicKey(const QByteArray& pem) {
+  if (pem.trimmed().isEmpty()) throw PackageSignatureError("this copy carries no update signing key");
+  std::unique_ptr<BIO, BioDeleter> bio(BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size())));
+  std::unique_ptr<EVP_PKEY, KeyDeleter> key(bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+  if (!key || !EVP_PKEY_is_a(key.get(), "DSA")) {
+    throw PackageSignatureError("the update signing key this copy carries is not a DSA public key");
+  }
+  return key;
+}
+
+QByteArray decodeSignature(const QString& base64Signature) {
+  QByteArray compact = base64Signature.toLatin1();
+  compact.removeIf([](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+  const auto decoded = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+  if (compact.isEmpty() || !decoded) throw PackageSignatureError("its signature in the update feed is not base64 text");
+  return *decoded;
+}
+
+}  // namespace
+
+QByteArray packageDigest(const QString& packagePath) {
+  QFile package(packagePath);
+  if (!package.open(QIODevice::ReadOnly)) {
+    throw PackageSignatureError("the package cannot be read: " + package.errorString().toStdString());
+  }
+  QCryptographicHash hash(QCryptographicHash::Sha1);
+  if (!hash.addData(&package)) {
+    throw PackageSignatureError("the package cannot be read: " + package.errorString().toStdString());
+  }
+  return hash.result();
+}
+
+void verifyPackageSignature(const QString& packagePath, const QString& base64Signature, const QByteArray& publicKeyPem) {
+  const ErrorQueueClearer clearer;
+  const auto key = readDsaPublicKey(publicKeyPem);
+  const QByteArray signature = decodeSignature(base64Signature);
+  const QByteArray digest = packageDigest(packagePath);
+
+  std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context(EVP_MD_CTX_new());
+  if (!context || EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha1(), nullptr, key.get()) != 1) {
+    throw PackageSignatureError("the signature check could not be set up");
+  }
+  const int verdict = EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
+                                       static_cast<size_t>(signature.size()),
+                                       reinterpret_cast<const unsigned char*>(digest.constData()),
+                                       static_cast<size_t>(digest.size()));
+  if (verdict != 1) throw PackageSignatureError("its signature does not match");
+}
+
+}  // namespace zovra::self_update

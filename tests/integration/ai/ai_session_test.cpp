@@ -1,0 +1,228 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "integration/ai/ai_scribe_fixture.h"
+
+// Sessions: identification, the chat opened once per patient, pictures, and what happens when
+// presses and stops cross each other.
+namespace zovra::app {
+namespace {
+
+using backend::Value;
+using backend::ValueList;
+using backend::ValueMap;
+
+class AiSessionTest : public AiScribeTest {
+ protected:
+  void identifies(Json args) { fake.replyParts(Json::array({callPart("selectOrAddPatient", std::move(args))})); }
+
+  // Starts a session from the screen and waits until it runs on a patient.
+  std::string startFromScreen() {
+    async::startDetached(repo->initialPress());
+    EXPECT_TRUE(drive([&] { return sessionPatient() && !pending(); }));
+    return sessionPatient().value_or("");
+  }
+
+  std::size_t patientDocuments() {
+    std::size_t count = 0;
+    for (const auto& [id, fields] : repository->patientDemographicsMap()) count += exists("patients/" + id);
+    return count;
+  }
+};
+
+TEST_F(AiSessionTest, AScreenshotBecomesAPatientsNoteWithEveryCallAnswered) {
+  identifies({{"firstName", "ANNA"}, {"lastName", "SMITH"}, {"mrn", "H100"}, {"birthdate", "1950-01-02"}});
+  async::startDetached(repo->handlePositiveButtonPress());
+  ASSERT_TRUE(drive([&] { return router->location() == "/startAi"; }));
+  EXPECT_TRUE(pending());
+  EXPECT_TRUE(recording());
+  ASSERT_TRUE(drive([&] { return sessionPatient() && !pending(); }));
+  const std::string patientId = *sessionPatient();
+  EXPECT_EQ(read("patients/" + patientId).at("mrn"), Value("H100"));
+  EXPECT_EQ(read("patients/" + patientId).at("birthdate"), Value("1950-01-02"));
+  ASSERT_EQ(fake.requests().size(), 1u);
+  EXPECT_EQ(fake.lastTurnMimeTypes(0), std::vector<std::string>{"image/jpeg"});
+  EXPECT_EQ(fake.requests()[0].body["toolConfig"]["functionCallingConfig"]["mode"], "ANY");
+  EXPECT_TRUE(printed("Started chat session for patient ID: " + patientId + ", chat: ChatSession("));
+
+  // A second press while recording adds a picture.
+  async::startDetached(repo->handlePositiveButtonPress());
+  ASSERT_TRUE(drive([&] { return repo->sessionScreenshots().size() == 2 && !pending(); }));
+
+  fake.replyParts(Json::array({textPart(kTranscript),
+                               callPart("updatePatient", {{"id", patientId},
+                                                          {"history", "Cough for three days."},
+                                                          {"ros", Json::array({"No fever.", "No chest pain."})},
+                                                          {"shoeSize", "44"}})}));
+  fake.replyParts(Json::array({textPart("Noted.")}));
+  const std::string taskId = stopIntoTask();
+  EXPECT_EQ(router->location(), "/0");  // "/startAi" is left; a patient view would stay
+  EXPECT_FALSE(pending());
+  EXPECT_FALSE(recording());
+  ASSERT_TRUE(drive([&] { return statusOf(taskId) == TaskStatus::completed; }));
+
+  const AITask done = *task(taskId);
+  EXPECT_EQ(done.patientId(), patientId);
+  EXPECT_EQ(done.patientName(), "SMITH, ANNA");
+  EXPECT_EQ(done.transcript(), kTranscript);
+  EXPECT_EQ(done.noteUpdates(), (ValueMap{{"history", "Cough for three days."},
+                                          {"ros", ValueList{Value("No fever."), Value("No chest pain.")}}}));
+  EXPECT_EQ(done.screenshots()->size(), 2u);
+  const ValueMap stored = read("patients/" + patientId);
+  EXPECT_EQ(stored.at("history"), Value("Cough for three days."));
+  EXPECT_EQ(stored.at("ros"), (Value(ValueList{Value("No fever."), Value("No chest pain.")})));
+  EXPECT_FALSE(stored.contains("shoeSize"));
+
+  ASSERT_EQ(fake.requests().size(), 3u);
+  const Json& contents = fake.requests()[1].body["contents"];
+  ASSERT_EQ(contents.size(), 2u);
+  EXPECT_NE(contents[0]["parts"][0]["text"].get<std::string>().find(patientId), std::string::npos);  // priming
+  EXPECT_EQ(fake.lastTurnMimeTypes(1), (std::vector<std::string>{"audio/wav", "image/jpeg", "image/jpeg"}));
+  EXPECT_TRUE(lastTurn(1)["parts"].back().contains("text"));
+  EXPECT_EQ(lastTurn(2)["parts"], Json::parse(R"([{"functionResponse": {"name": "updatePatient",
+      "response": {"response": "Updated patient with ID: )" + patientId + R"("}}}])"));
+
+  // The same patient found again by MRN under another spelling, then by name without an MRN:
+  // the chat is reused and nobody new is added.
+  identifies({{"firstName", "ANN"}, {"lastName", "SMYTHE"}, {"mrn", "H100"}});
+  EXPECT_EQ(startFromScreen(), patientId);
+  EXPECT_TRUE(printed("Reusing existing chat session for patient ID: " + patientId));
+  async::blockingWait(repo->stopProcessing());
+  identifies({{"firstName", "ANNA"}, {"lastName", "SMITH"}});
+  EXPECT_EQ(startFromScreen(), patientId);
+  async::blockingWait(repo->stopProcessing());
+  EXPECT_EQ(patientDocuments(), 1u);
+
+  // Lines carry ids and key names, never what the patient is called or said.
+  for (const auto& line : console) {
+    for (const char* value : {"ANNA", "SMITH", "H100", "1950-01-02", "Cough", "cough"}) {
+      EXPECT_EQ(line.find(value), std::string::npos) << line;
+    }
+  }
+}
+
+TEST_F(AiSessionTest, AnMrnOfAnotherPatientNeverPicksTheSameNamedOne) {
+  const std::string other = addPatient({{"firstName", "ANNA"}, {"lastName", "SMITH"}, {"mrn", "H1"}});
+  identifies({{"firstName", "ANNA"}, {"lastName", "SMITH"}, {"mrn", "H2"}});
+  const std::string found = startFromScreen();
+  EXPECT_NE(found, other);
+  EXPECT_EQ(read("patients/" + found).at("mrn"), Value("H2"));
+}
+
+TEST_F(AiSessionTest, IdentificationSearchesTheWholeListEvenWhenNothingWatchesIt) {
+  // Stored by another client: the repository knows it only from the list.
+  write("patients/known", {{"firstName", "BOB"}, {"lastName", "JONES"}, {"mrn", "H7"},
+                           {"attachedProviders", ValueList{uid}}, {"updatedAt", backend::Timestamp{1000, 0}}});
+  identifies({{"firstName", "BOB"}, {"lastName", "JONES"}, {"mrn", "H7"}});
+  EXPECT_EQ(startFromScreen(), "known");
+}
+
+TEST_F(AiSessionTest, FailuresEndTheSessionWithTheirMessage) {
+  // The model's error.
+  fake.replyError(503, "UNAVAILABLE", "overloaded");
+  async::startDetached(repo->initialPress());
+  ASSERT_TRUE(drive([&] { return messageArea.currentMessage() == "No patient identified from screenshot."; }));
+  EXPECT_TRUE(drive([&] { return !pending() && !recording() && router->location() == "/0"; }));
+  EXPECT_TRUE(printed("Patient identification failed: "));
+
+  // An argument that is not text.
+  clock->advance(4s);
+  identifies({{"firstName", 42}});
+  async::startDetached(repo->initialPress());
+  ASSERT_TRUE(drive([&] { return messageArea.currentMessage() == "No patient identified from screenshot."; }));
+
+  // No name at all, or an unidentified patient.
+  for (const Json& reply : {Json::array({callPart("selectOrAddPatient", {{"mrn", "H5"}})}),
+                            Json::array({callPart("unidentifiedPatient", Json::object())})}) {
+    clock->advance(4s);
+    fake.replyParts(reply);
+    async::startDetached(repo->initialPress());
+    ASSERT_TRUE(drive([&] { return messageArea.currentMessage() == "No patient identified from screenshot."; }));
+    EXPECT_TRUE(drive([&] { return !pending() && !sessionPatient(); }));
+  }
+
+  // No picture.
+  clock->advance(4s);
+  screen->blank = true;
+  async::startDetached(repo->initialPress());
+  ASSERT_TRUE(drive([&] { return messageArea.currentMessage() == "Failed to capture screenshot."; }));
+  screen->blank = false;
+
+  // The recorder refusing twice: the session goes on without recording.
+  clock->advance(4s);
+  const std::string patient = addPatient({{"firstName", "CARL"}, {"lastName", "BROWN"}});
+  microphone->refusals = 2;
+  startOn(patient);
+  ASSERT_TRUE(drive([&] { return messageArea.currentMessage() == "Error: Failed to start recording."; }));
+  EXPECT_FALSE(recording());
+  EXPECT_TRUE(printed("First attempt to start recording failed: The microphone is busy, retrying after 500ms..."));
+  EXPECT_TRUE(printed("Retry selected mic ID: 'null'. Recording with: mic-1 (Desk microphone)"));
+  async::blockingWait(repo->stopProcessing());
+
+  // A patient that cannot be read: no chat.
+  clock->advance(4s);
+  write("patients/unreadable", {{"firstName", "FAY"}, {"pcp", "unreadable"}});
+  async::startDetached(repo->startSelectedPatient("unreadable"));
+  ASSERT_TRUE(drive([&] { return messageArea.currentMessage() == "Failed to start chat session for patient."; }));
+  EXPECT_TRUE(drive([&] { return !pending() && !sessionPatient() && !recording(); }));
+}
+
+TEST_F(AiSessionTest, PressesAndStopsThatCrossAStartDoNoHarm) {
+  fake.setReplyDelay(150);
+  // Key repeat: one identification, one new patient.
+  identifies({{"firstName", "DORA"}, {"lastName", "LANE"}});
+  async::startDetached(repo->initialPress());
+  async::startDetached(repo->initialPress());
+  async::startDetached(repo->startSelectedPatient("someone-else"));
+  const std::string dora = [&] {
+    EXPECT_TRUE(drive([&] { return sessionPatient() && !pending(); }));
+    return sessionPatient().value_or("");
+  }();
+  EXPECT_EQ(fake.requests().size(), 1u);
+  EXPECT_EQ(patientDocuments(), 1u);
+  async::blockingWait(repo->stopProcessing());
+
+  // A force stop while identifying: the late answer selects nobody and adds nobody.
+  identifies({{"firstName", "EVE"}, {"lastName", "MOSS"}});
+  async::startDetached(repo->initialPress());
+  ASSERT_TRUE(drive([&] { return fake.requests().size() == 2; }));
+  async::startDetached(repo->stopProcessing());
+  EXPECT_TRUE(drive([&] { return !pending() && router->location() == "/0" && !recording(); }));
+  settle(600);
+  clock->advance(6s);
+  settle(300);
+  EXPECT_FALSE(sessionPatient());
+  EXPECT_EQ(patientDocuments(), 1u);
+  // ... and the next start is not blocked.
+  identifies({{"firstName", "DORA"}, {"lastName", "LANE"}});
+  EXPECT_EQ(startFromScreen(), dora);
+
+  // A Stop while identifying stops the recorder without a task; identification goes on.
+  async::blockingWait(repo->stopProcessing());
+  identifies({{"firstName", "DORA"}, {"lastName", "LANE"}});
+  async::startDetached(repo->initialPress());
+  ASSERT_TRUE(drive([&] { return fake.requests().size() == 4; }));
+  async::startDetached(repo->handleNegativeButtonPress());
+  EXPECT_TRUE(drive([&] { return printed("Error: No patient selected to associate recording with."); }));
+  EXPECT_TRUE(drive([&] { return sessionPatient() == dora && !pending(); }));
+  EXPECT_FALSE(recording());
+  EXPECT_TRUE(tasks().empty());
+
+  // A picture still being taken when the session ends goes to no session.
+  async::blockingWait(repo->stopProcessing());
+  startOn(dora);
+  ASSERT_EQ(repo->sessionScreenshots().size(), 1u);
+  async::startDetached(repo->handlePositiveButtonPress());
+  settle(50);  // the picture waits for the clock
+  async::blockingWait(repo->stopProcessing());
+  clock->advance(200ms);
+  settle(100);
+  EXPECT_TRUE(repo->sessionScreenshots().empty());
+  startOn(dora);
+  EXPECT_EQ(repo->sessionScreenshots().size(), 1u);
+}
+
+}  // namespace
+}  // namespace zovra::app

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "keyboard_input/physical_key.h"
+
+namespace zovra::windows_test {
+
+// Presses and releases the key, with left Ctrl held when asked, through SendInput with records
+// as a keyboard's own input carries them: the virtual key and the scan code. Wine 8 does not
+// turn a scan code alone into a key (it delivers virtual key 0), so the product's scan-code-only
+// keystrokes cannot drive other windows under wine; the tests use these in their place.
+void pressAsKeyboard(keyboard_input::PhysicalKey key, bool control);
+
+}  // namespace zovra::windows_test
