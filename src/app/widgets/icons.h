@@ -36,6 +36,14 @@ enum class Icon {
   dropDown,
   close,
   check,
+  microphone,
+  microphoneOff,   // crossed out
+  autoDelete,
+  error,
+  search,
+  copy,
+  deleted,
+  play,
 };
 
 // The glyph of `icon` in the icon font.

@@ -15,6 +15,8 @@ Theme named(Theme theme) {
   theme.darkBlueEnd = QColor(0x17, 0x3a, 0x70);
   theme.blueGradientStart = QColor(0x42, 0xa5, 0xf5);
   theme.blueGradientEnd = QColor(0x15, 0x65, 0xc0);
+  theme.green = QColor(0x2e, 0x9d, 0x4f);
+  theme.grey = QColor(0x8e, 0x94, 0x9e);
   return theme;
 }
 
