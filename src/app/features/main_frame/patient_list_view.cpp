@@ -25,9 +25,10 @@ class PatientListDelegate final : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
     const auto& model = static_cast<const PatientListModel&>(*index.model());
-    return {option.rect.width(),
+    // The width is the view's: rows are as wide as the list.
+    return {1,
             model.kindAt(index.row()) == PatientListModel::RowKind::header ? MyDateHeader::kHeight : PatientTile::kHeight};
   }
 
