@@ -11,7 +11,9 @@
 #include "plugins/engine_handle/engine_handle_registration.h"
 #include "plugins/link_opener/link_opener_registration.h"
 #include "plugins/network_status/network_status_registration.h"
+#include "plugins/relaunch/relaunch_registration.h"
 #include "plugins/screen_capture/screen_capture_registration.h"
+#include "plugins/update_check/update_check_registration.h"
 #include "plugins/window_control/window_control_registration.h"
 
 namespace zovra::host {
@@ -27,7 +29,7 @@ struct NativePlugin {
 // Plugins whose implementation has not landed yet keep their place and name in the order.
 constexpr std::array<NativePlugin, 17> kNativePlugins{{
     {"AudioPlaybackPlugin", plugins::registerAudioPlaybackPlugin},
-    {"UpdateCheckPlugin", nullptr},
+    {"UpdateCheckPlugin", plugins::registerUpdateCheckPlugin},
     {"BackendFirestorePlugin", backend::registerBackendFirestorePlugin},
     {"NetworkStatusPlugin", plugins::registerNetworkStatusPlugin},
     {"ScreenCapturePlugin", plugins::registerScreenCapturePlugin},
@@ -37,7 +39,7 @@ constexpr std::array<NativePlugin, 17> kNativePlugins{{
     {"BackendStoragePlugin", backend::registerBackendStoragePlugin},
     {"EngineHandlePlugin", engine_handle::registerEngineHandlePlugin},
     {"AudioCapturePlugin", plugins::registerAudioCapturePlugin},
-    {"RelaunchPlugin", nullptr},
+    {"RelaunchPlugin", plugins::registerRelaunchPlugin},
     {"DisplayInfoPlugin", plugins::registerDisplayInfoPlugin},
     {"CrashReporterPlugin", nullptr},
     {"DesktopBridgePlugin", desktop_bridge::registerDesktopBridgePlugin},

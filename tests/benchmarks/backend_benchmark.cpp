@@ -1,5 +1,11 @@
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <QCoreApplication>
@@ -9,10 +15,14 @@
 #include <benchmark/benchmark.h>
 
 #include "async/blocking_wait.h"
+#include "async/detached.h"
+#include "async/scheduler.h"
+#include "backend/core/backend_error.h"
 #include "backend/firestore/firestore.h"
 #include "backend/firestore/value_codec.h"
 #include "backend/firestore/write_builder.h"
 #include "support/peers/firestore_emulator.h"
+#include "support/peers/tcp_proxy.h"
 
 namespace zovra::backend {
 namespace {
@@ -141,6 +151,104 @@ void BM_CommitToSnapshot(benchmark::State& state) {
   state.counters["write_to_snapshot_median_ms"] = median(writeToSnapshot);
 }
 BENCHMARK(BM_CommitToSnapshot)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Spins the loop until `done` holds; false when `timeout` passes first.
+bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!done()) {
+    if (waited.elapsed() > timeout.count()) return false;
+    QEventLoop loop;
+    QTimer::singleShot(5, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return true;
+}
+
+QCoro::Task<void> commitEverySecond(DocumentReference document, std::shared_ptr<bool> stopping) {
+  while (!*stopping) {
+    ValueMap change{{"writes", increment()}};
+    try {
+      co_await document.set(std::move(change), SetOptions::merged());
+    } catch (const BackendError&) {
+    }
+    co_await async::scheduler().delay(std::chrono::seconds(1));
+  }
+}
+
+std::vector<std::pair<std::string, ValueMap>> contentOf(const QuerySnapshot& snapshot) {
+  std::vector<std::pair<std::string, ValueMap>> content;
+  for (const auto& document : snapshot.documents) content.emplace_back(document.id(), document.data());
+  return content;
+}
+
+// A network that goes silent (a proxy holds every byte without forwarding or closing) while
+// a document and a query are listened to, with the product's timings; 10 s after the client
+// gave the held connection up, the network returns but the held connections stay dead. The
+// detection time runs from the hold to the client's first new connection, the recovery time
+// from the network's return to both listeners holding what the emulator holds. With the
+// argument 1 a writer commits once a second (its unanswered request gives the connection
+// up), with 0 only the listeners run (pings find it).
+void BM_SilentConnection(benchmark::State& state) {
+  const bool withWriter = state.range(0) != 0;
+  testing::FirestoreEmulator emulator;
+  emulator.start();
+  FirestoreSettings direct;
+  direct.projectId = testing::FirestoreEmulator::kProjectId;
+  direct.host = emulator.host();
+  direct.tls = false;
+  Firestore db(direct, {});
+  async::blockingWait(db.document("patients/a").set({{"attachedProviders", ValueList{"u1"}}, {"updatedAt", Timestamp{100, 0}}}));
+  async::blockingWait(db.document("patients/b").set({{"attachedProviders", ValueList{"u1"}}, {"updatedAt", Timestamp{200, 0}}}));
+
+  testing::TcpProxy proxy(emulator.port());
+  FirestoreSettings proxied = direct;
+  proxied.host = proxy.host();
+  Firestore client(proxied, {});
+  const auto listOf = [](const Firestore& firestore) {
+    return firestore.collection("patients").whereArrayContains("attachedProviders", "u1").orderBy("updatedAt", Direction::Descending);
+  };
+  std::optional<DocumentSnapshot> one;
+  std::optional<QuerySnapshot> list;
+  auto oneSubscription = client.document("patients/b").snapshots().subscribe([&](const DocumentSnapshot& s) { one = s; });
+  auto listSubscription = listOf(client).snapshots().subscribe([&](const QuerySnapshot& s) { list = s; });
+  if (!spinUntil([&] { return one && list; }, std::chrono::seconds(20))) {
+    state.SkipWithError("no first snapshots");
+    return;
+  }
+  auto stopping = std::make_shared<bool>(false);
+  if (withWriter) async::startDetached(commitEverySecond(client.document("counters/w"), stopping));
+  spinUntil([] { return false; }, std::chrono::seconds(3));
+
+  QElapsedTimer clock;
+  clock.start();
+  for (auto _ : state) {
+    const int connections = proxy.acceptedConnections();
+    const qint64 heldAt = clock.elapsed();
+    proxy.hold();
+    async::blockingWait(db.document("patients/b").set({{"history", "written while held"}}, SetOptions::merged()));
+    async::blockingWait(db.document("patients/c").set({{"attachedProviders", ValueList{"u1"}}, {"updatedAt", Timestamp{300, 0}}}));
+    if (!spinUntil([&] { return proxy.acceptedConnections() > connections; }, std::chrono::seconds(120))) {
+      state.SkipWithError("the silent connection was never given up");
+      break;
+    }
+    const qint64 detected = clock.elapsed();
+    spinUntil([] { return false; }, std::chrono::seconds(10));
+
+    proxy.abandonHeld();
+    const qint64 returned = clock.elapsed();
+    const DocumentSnapshot trueOne = async::blockingWait(db.document("patients/b").get());
+    const auto trueList = contentOf(async::blockingWait(listOf(db).get()));
+    if (!spinUntil([&] { return one->data() == trueOne.data() && contentOf(*list) == trueList; }, std::chrono::seconds(120))) {
+      state.SkipWithError("the listeners never caught up");
+      break;
+    }
+    state.counters["detection_s"] = static_cast<double>(detected - heldAt) / 1e3;
+    state.counters["recovery_s"] = static_cast<double>(clock.elapsed() - returned) / 1e3;
+  }
+  *stopping = true;
+}
+BENCHMARK(BM_SilentConnection)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace zovra::backend

@@ -1,17 +1,11 @@
-#include <cstdio>
-#include <unistd.h>
-
 #include <QApplication>
 #include <gtest/gtest.h>
 
-// Every test binary runs its tests inside a QApplication, whose loop the tests spin.
-// It leaves with _exit: audio and X teardown at exit has been seen to abort after all
-// tests passed, which would turn a green run red.
+// Every test binary runs its tests inside a QApplication, whose loop the tests spin. It
+// ends as the application does, through every destructor and exit handler, so that a
+// crash in teardown fails the test instead of passing unseen.
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   QApplication application(argc, argv);
-  const int result = RUN_ALL_TESTS();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  _exit(result);
+  return RUN_ALL_TESTS();
 }

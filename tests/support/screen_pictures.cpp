@@ -13,10 +13,14 @@ QImage saveScreen(QWidget& widget, const std::string& name) {
   QCoreApplication::processEvents();
   QTest::qWait(30);
   const QImage picture = widget.grab().toImage();
+  savePicture(picture, name);
+  return picture;
+}
+
+void savePicture(const QImage& picture, const std::string& name) {
   const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
   QDir().mkpath(folder);
   picture.save(folder + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png"));
-  return picture;
 }
 
 bool showsSomething(const QImage& picture) {

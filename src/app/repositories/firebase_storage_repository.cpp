@@ -70,6 +70,27 @@ std::vector<Patient> readPatients(const backend::QuerySnapshot& snapshot, const 
 
 bool isNotFound(const backend::FirestoreError& error) { return error.code() == backend::ErrorCode::NotFound; }
 
+// A write whose answer was lost may still have been applied.
+bool outcomeUnknown(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const backend::FirestoreError& error) {
+    return error.code() == backend::ErrorCode::OutcomeUnknown;
+  } catch (...) {
+    return false;
+  }
+}
+
+// Whether the document exists now; none when that cannot be read either.
+QCoro::Task<std::optional<bool>> existsNow(backend::DocumentReference document) {
+  try {
+    const backend::DocumentSnapshot snapshot = co_await document.get();
+    co_return snapshot.exists();
+  } catch (...) {
+    co_return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<FirebaseStorageRepository> FirebaseStorageRepository::create(state::Ref ref) {
@@ -276,6 +297,11 @@ QCoro::Task<backend::DocumentReference> FirebaseStorageRepository::addNewPatient
   } catch (...) {
     failure = std::current_exception();
   }
+  if (failure && outcomeUnknown(failure)) {
+    // The new document's id is its own: if it exists, this write made it.
+    const std::optional<bool> stored = co_await existsNow(document);
+    if (stored.value_or(false)) failure = nullptr;
+  }
   if (failure) {
     forget(owner, document.id());
     std::rethrow_exception(failure);
@@ -336,6 +362,8 @@ QCoro::Task<void> FirebaseStorageRepository::deletePatient(std::string id) {
   if (!cached) co_return;
 
   std::optional<std::string> failure;
+  std::optional<backend::DocumentReference> patient;
+  bool unknown = false;
   try {
     const std::string uid = signedIn(owner, "delete a patient");
     const std::string day = dayOf(*cached);
@@ -343,7 +371,8 @@ QCoro::Task<void> FirebaseStorageRepository::deletePatient(std::string id) {
     const backend::Firestore db = firestore();
     const backend::DocumentReference user = db.collection("users").document(uid);
     backend::WriteBatch batch = db.batch();
-    batch.remove(db.collection("patients").document(id))
+    patient = db.collection("patients").document(id);
+    batch.remove(*patient)
         .set(user, {{"patientsSeen", backend::increment()}, {"updatedAt", backend::serverTimestamp()}},
              SetOptions::merged())
         .set(user.collection("dailyStats").document(day), counted, SetOptions::merged())
@@ -351,6 +380,16 @@ QCoro::Task<void> FirebaseStorageRepository::deletePatient(std::string id) {
     co_await batch.commit();
   } catch (...) {
     failure = async::errorText(std::current_exception());
+    unknown = outcomeUnknown(std::current_exception());
+  }
+  if (failure && unknown && patient) {
+    // The batch is all or nothing: a patient gone after an answer that was lost was deleted
+    // by it, counters included; reporting a failure would invite a deletion that counts twice.
+    const std::optional<bool> stillThere = co_await existsNow(*patient);
+    if (!stillThere.value_or(true)) {
+      printLine("Patient " + id + " was deleted; the database's answer was lost");
+      failure.reset();
+    }
   }
   if (failure) {
     printLine("error in delete patient: " + *failure);

@@ -70,6 +70,8 @@ const std::vector<Entry>& entries() {
        MinutesField([](AppConfig& c) -> std::chrono::milliseconds& { return c.modelService.requestTimeLimit; })},
       {{"modelService", "requestSizeLimitMegabytes"}, "ZOVRA_MODEL_SERVICE_REQUEST_SIZE_LIMIT_MEGABYTES",
        MegabytesField([](AppConfig& c) -> std::size_t& { return c.modelService.requestSizeLimit; })},
+      {{"errorReporting", "dsn"}, "ZOVRA_ERROR_REPORTING_DSN",
+       TextField([](AppConfig& c) -> std::string& { return c.errorReporting.dsn; })},
   };
   return table;
 }

@@ -46,11 +46,20 @@ struct ModelServiceSettings {
   bool operator==(const ModelServiceSettings&) const = default;
 };
 
+// The error-reporting service.
+struct ErrorReportingSettings {
+  // The built-in DSN, used when the update feed names none. Empty: no reports.
+  std::string dsn;
+
+  bool operator==(const ErrorReportingSettings&) const = default;
+};
+
 // Everything the application reads from configuration, once, at start.
 struct AppConfig {
   backend::BackendOptions backend;
   SignInSettings signIn;
   ModelServiceSettings modelService;
+  ErrorReportingSettings errorReporting;
 
   bool operator==(const AppConfig&) const = default;
 };

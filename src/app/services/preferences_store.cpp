@@ -2,15 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
+#include "app/services/user_data_folder.h"
 #include "async/loop.h"
 
 namespace zovra::app {
 namespace {
 
-const char* const kCompanyName = "com.zovra";
-const char* const kProductName = "zovra";
 const char* const kFileName = "preferences.ini";
 
 QString keyOf(const std::string& key) { return QString::fromStdString(key); }
@@ -23,8 +21,7 @@ PreferencesStore::PreferencesStore(const QString& filePath) {
 }
 
 QString PreferencesStore::defaultFilePath() {
-  const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  return QDir(dataFolder).filePath(QString("%1/%2/%3").arg(kCompanyName, kProductName, kFileName));
+  return QDir(userDataFolder()).filePath(kFileName);
 }
 
 std::shared_ptr<PreferencesStore> PreferencesStore::openDefault() {

@@ -2,13 +2,11 @@
 
 #include <QMouseEvent>
 
-#include "plugins/window_control/window_drag_area.h"
-
 namespace zovra::app {
 
-DragArea::DragArea(std::shared_ptr<plugins::WindowControlPlugin> window, QWidget* parent)
+DragArea::DragArea(std::shared_ptr<plugins::WindowControlPlugin> window, QWidget* parent, DoubleClick doubleClick)
     : QWidget(parent), _taps(TapRecognizer::attach(*this)) {
-  plugins::WindowDragArea::attach(*this, std::move(window));
+  plugins::WindowDragArea::attach(*this, std::move(window), doubleClick);
 }
 
 // Taking the press keeps the moves that follow coming here rather than to the window below.

@@ -47,11 +47,13 @@ char16_t codepoint(Icon icon) {
     case Icon::microphone: return 0xe029;     // mic
     case Icon::microphoneOff: return 0xe02b;  // mic_off
     case Icon::autoDelete: return 0xea4c;
-    case Icon::error: return 0xe000;
     case Icon::search: return 0xe8b6;
     case Icon::copy: return 0xe14d;           // content_copy
     case Icon::deleted: return 0xe92e;        // delete_outline
     case Icon::play: return 0xe037;           // play_arrow
+    case Icon::systemUpdate: return 0xe8d7;  // system_update_alt
+    case Icon::lock: return 0xe897;
+    case Icon::error: return 0xe001;  // error_outline
   }
   return 0xe5cd;
 }
@@ -103,6 +105,21 @@ QColor IconView::color() const { return _fixedColor ? *_fixedColor : Theme::curr
 void IconView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   drawGlyph(painter, rect(), _icon, _size, color());
+}
+
+IconBadge::IconBadge(Icon icon, int size, int iconSize, ThemeColor color, QWidget* parent)
+    : QWidget(parent), _icon(icon), _iconSize(iconSize), _color(color) {
+  setFixedSize(size, size);
+}
+
+void IconBadge::paintEvent(QPaintEvent*) {
+  const QColor color = Theme::current().*_color;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(withAlpha(color, 0.25), 1.5));
+  painter.setBrush(withAlpha(color, 0.10));
+  painter.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
+  drawGlyph(painter, rect(), _icon, _iconSize, color);
 }
 
 }  // namespace zovra::app

@@ -39,11 +39,13 @@ enum class Icon {
   microphone,
   microphoneOff,   // crossed out
   autoDelete,
-  error,
   search,
   copy,
   deleted,
   play,
+  systemUpdate,
+  lock,
+  error,
 };
 
 // The glyph of `icon` in the icon font.
@@ -72,6 +74,20 @@ class IconView final : public QWidget {
   int _size;
   ThemeColor _themeColor = nullptr;
   std::optional<QColor> _fixedColor;
+};
+
+// An icon in a faint circle of its colour: the emblem at the top of a stand-alone screen.
+class IconBadge final : public QWidget {
+ public:
+  IconBadge(Icon icon, int size, int iconSize, ThemeColor color, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  Icon _icon;
+  int _iconSize;
+  ThemeColor _color;
 };
 
 }  // namespace zovra::app

@@ -1,5 +1,7 @@
 #include "app/widgets/spinner.h"
 
+#include <algorithm>
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -51,6 +53,59 @@ void Spinner::paintEvent(QPaintEvent*) {
   painter.setPen(arc);
   const int start = static_cast<int>(-phase(1000) * 360.0 * 16);
   painter.drawArc(ring, start, 100 * 16);
+}
+
+ProgressBar::ProgressBar(ThemeColor color, QWidget* parent) : QWidget(parent), _color(color) {
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setFixedHeight(sizeHint().height());
+}
+
+void ProgressBar::setValue(std::optional<double> value) {
+  if (value) value = std::clamp(*value, 0.0, 1.0);
+  if (value == _value) return;
+  _value = value;
+  updateFrames();
+  update();
+}
+
+void ProgressBar::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  updateFrames();
+}
+
+void ProgressBar::hideEvent(QHideEvent* event) {
+  _frames.cancel();
+  QWidget::hideEvent(event);
+}
+
+void ProgressBar::updateFrames() {
+  if (_value || !isVisible()) {
+    _frames.cancel();
+  } else if (!_frames.active()) {
+    _frames = async::scheduler().callEvery(kFrame, [this] { update(); });
+  }
+}
+
+void ProgressBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  const QColor color = Theme::current().*_color;
+  const QRectF track(rect());
+  const qreal radius = track.height() / 2;
+  painter.setBrush(withAlpha(color, 0.2));
+  painter.drawRoundedRect(track, radius, radius);
+  QRectF filled = track;
+  if (_value) {
+    filled.setWidth(track.width() * *_value);
+  } else {
+    // A band of a third of the width enters at the left and leaves at the right.
+    const qreal band = track.width() / 3;
+    filled = QRectF(-band + (track.width() + band) * phase(1500), 0, band, track.height()).intersected(track);
+  }
+  if (filled.width() <= 0) return;
+  painter.setBrush(color);
+  painter.drawRoundedRect(filled, radius, radius);
 }
 
 Shimmer::Shimmer(int lines, QWidget* parent) : QWidget(parent), _lines(std::max(1, lines)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QWidget>
 
 #include "app/widgets/theme.h"
@@ -27,6 +29,33 @@ class Spinner final : public QWidget {
  private:
   int _size;
   ThemeColor _color;
+  async::Timer _frames;
+};
+
+// A thin bar filled up to the share done, or, while the share is unknown (indeterminate), with a
+// band running across it every 1.5 s while the bar is visible. Frames come from the scheduler.
+class ProgressBar final : public QWidget {
+ public:
+  explicit ProgressBar(ThemeColor color = &Theme::primary, QWidget* parent = nullptr);
+
+  // The share done, clamped to 0..1; none makes the bar indeterminate.
+  void setValue(std::optional<double> value);
+  std::optional<double> value() const { return _value; }
+  // Whether frames are being drawn (shown and indeterminate).
+  bool isTurning() const { return _frames.active(); }
+
+  QSize sizeHint() const override { return {240, 6}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void updateFrames();
+
+  ThemeColor _color;
+  std::optional<double> _value;
   async::Timer _frames;
 };
 

@@ -1,10 +1,18 @@
 #include "app/widgets/theme.h"
 
+#include <vector>
+
 #include <QGuiApplication>
 #include <QPalette>
 
 namespace zovra::app {
 namespace {
+
+// The screens' own themes, oldest first.
+std::vector<const ScopedTheme*>& scopedThemes() {
+  static std::vector<const ScopedTheme*> scopes;
+  return scopes;
+}
 
 Theme named(Theme theme) {
   theme.blue = QColor(0x1e, 0x88, 0xe5);
@@ -17,6 +25,7 @@ Theme named(Theme theme) {
   theme.blueGradientEnd = QColor(0x15, 0x65, 0xc0);
   theme.green = QColor(0x2e, 0x9d, 0x4f);
   theme.grey = QColor(0x8e, 0x94, 0x9e);
+  theme.amber = QColor(0xff, 0xb3, 0x00);
   return theme;
 }
 
@@ -76,11 +85,17 @@ const Theme& Theme::darkTheme() {
   return theme;
 }
 
-// The desktop's palette decides: a dark window colour means a dark desktop.
+// The desktop's palette decides, unless a screen brings its own theme: a dark window colour
+// means a dark desktop.
 const Theme& Theme::current() {
+  if (!scopedThemes().empty()) return scopedThemes().back()->theme();
   const QColor window = QGuiApplication::palette().color(QPalette::Window);
   return window.lightness() < 128 ? darkTheme() : light();
 }
+
+ScopedTheme::ScopedTheme(const Theme& theme) : _theme(theme) { scopedThemes().push_back(this); }
+
+ScopedTheme::~ScopedTheme() { std::erase(scopedThemes(), this); }
 
 QFont textFont(int pixelSize, bool bold) {
   QFont font = QGuiApplication::font();

@@ -52,11 +52,28 @@ struct Theme {
   QColor blueGradientEnd;
   QColor green;            // the recording keeps sound; a completed patient
   QColor grey;             // the recording drops silence; the filter not chosen
+  QColor amber;            // warnings that are not failures
 
   // The theme that matches the application's current palette.
   static const Theme& current();
   static const Theme& light();
   static const Theme& darkTheme();
+};
+
+// While it lives, Theme::current() is `theme` whatever the desktop's palette: for a screen
+// that is the whole application and brings a theme of its own. Build it before the widgets
+// it should colour. When several live, the newest holds, whichever order they go in.
+class ScopedTheme {
+ public:
+  explicit ScopedTheme(const Theme& theme);
+  ~ScopedTheme();
+  ScopedTheme(const ScopedTheme&) = delete;
+  ScopedTheme& operator=(const ScopedTheme&) = delete;
+
+  const Theme& theme() const { return _theme; }
+
+ private:
+  const Theme& _theme;
 };
 
 // A colour of the theme by member, so that a widget can pick its colour once and follow a

@@ -14,15 +14,16 @@ struct SinkEntry {
 };
 
 // Lines may come from worker threads (audio, gRPC); the lock keeps lines whole and the sink
-// list consistent.
+// list consistent. Both live until the process ends, so that a registration released while
+// statics are destroyed at exit (the error reporter's, the log file's) finds them still there.
 std::mutex& sinkMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex;
+  return *mutex;
 }
 
 std::vector<SinkEntry>& sinks() {
-  static std::vector<SinkEntry> entries;
-  return entries;
+  static auto* entries = new std::vector<SinkEntry>;
+  return *entries;
 }
 
 void writeToTerminal(std::string_view line) {

@@ -1,6 +1,7 @@
 #include <optional>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -100,19 +101,48 @@ TEST(ZovraProcess, ExitsWithOneWithoutADisplay) {
   EXPECT_EQ(zovra.exitCode(), 1);
 }
 
-TEST(ZovraProcess, ExitsWithOneWhenTheApplicationModuleIsMissing) {
-  QTemporaryDir folder;
+// The executable and its libraries, copied into `folder` without an application module.
+void copyZovraWithoutItsModule(const QTemporaryDir& folder) {
   ASSERT_TRUE(folder.isValid());
   const QDir bin(ZOVRA_BIN_DIR);
   for (const QString& file : bin.entryList({"zovra", "*.so*"}, QDir::Files)) {
     ASSERT_TRUE(QFile::copy(bin.filePath(file), folder.filePath(file)));
   }
   QFile::setPermissions(folder.filePath("zovra"), QFile::ExeOwner | QFile::ReadOwner);
+}
+
+TEST(ZovraProcess, ExitsWithOneWhenTheApplicationModuleIsMissing) {
+  QTemporaryDir folder;
+  copyZovraWithoutItsModule(folder);
   QProcess zovra;
   zovra.setProcessChannelMode(QProcess::MergedChannels);
   zovra.start(folder.filePath("zovra"), {});
   ASSERT_TRUE(zovra.waitForFinished(10000));
   EXPECT_EQ(zovra.exitCode(), 1) << zovra.readAll().toStdString();
+}
+
+TEST(ZovraProcess, ARelaunchStartsANewCopyWithTheSameArgumentsAndEndsThisOneWithZero) {
+  QTemporaryDir folder;
+  copyZovraWithoutItsModule(folder);
+  ASSERT_TRUE(QDir(folder.path()).mkdir("data"));
+  ASSERT_TRUE(QFile::copy(ZOVRA_RELAUNCH_APP_MODULE, folder.filePath("data/app.so")));
+  const QString record = folder.filePath("relaunched.txt");
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("ZOVRA_TEST_RELAUNCH_RECORD", record);
+
+  QProcess zovra;
+  zovra.setProcessChannelMode(QProcess::ForwardedChannels);
+  zovra.setProcessEnvironment(environment);
+  zovra.start(folder.filePath("zovra"), {"an argument", "Müller", "two words; rm -rf x"});
+  ASSERT_TRUE(zovra.waitForFinished(20000));
+  EXPECT_EQ(zovra.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(zovra.exitCode(), 0);
+
+  // The new copy writes what it received and ends on its own.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record) && QFileInfo(record).size() > 0; }, 20000));
+  QFile file(record);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(file.readAll()), "an argument\nMüller\ntwo words; rm -rf x\n");
 }
 
 }  // namespace

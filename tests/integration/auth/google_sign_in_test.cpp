@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "async/blocking_wait.h"
+#include "async/loop.h"
 #include "async/manual_scheduler.h"
 #include "credential_store/credential_store.h"
 #include "desktop_sign_in/credential_record.h"
@@ -190,7 +191,7 @@ TEST_F(GoogleSignInTest, BrowserSignInNotFinishedWithinSixtySecondsEndsWithoutRe
   ASSERT_TRUE(QTest::qWaitFor([&] { return !browser->opened.empty(); }));
 
   clock->advance(59s);
-  QTest::qWait(20);
+  async::runPendingWork();
   EXPECT_FALSE(running.done());
   clock->advance(1s);
   ASSERT_TRUE(QTest::qWaitFor([&] { return running.done(); }));

@@ -12,6 +12,7 @@
 #include "app/providers/auth_state_provider.h"
 #include "app/providers/ui_engine_provider.h"
 #include "async/blocking_wait.h"
+#include "async/loop.h"
 #include "async/manual_scheduler.h"
 #include "backend/plugins/backend_auth.h"
 #include "engine/ui_engine.h"
@@ -212,7 +213,7 @@ TEST_F(WebPortalSignInTest, CallbackThatNeverComesEndsAfterFiveMinutes) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !browser->opened.empty(); }));
 
   clock->advance(299s);
-  QTest::qWait(20);
+  async::runPendingWork();
   EXPECT_FALSE(running.done());
   EXPECT_FALSE(portIsFree(portOf(browser->opened.back())));
   clock->advance(1s);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "async/blocking_wait.h"
+#include "async/loop.h"
 #include "async/manual_scheduler.h"
 #include "backend/auth/auth.h"
 #include "backend/core/backend_error.h"
@@ -98,7 +99,7 @@ TEST_F(AuthEmulatorTest, StateStreamGivesTheCurrentStateThenEverySignInAndSignOu
 
   // Signing out again changes nothing, so nothing more is reported.
   blockingWait(auth->signOut());
-  QTest::qWait(50);
+  async::runPendingWork();
   EXPECT_EQ(states.events.size(), 3u);
 }
 

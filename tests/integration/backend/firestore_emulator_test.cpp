@@ -27,6 +27,7 @@ FirestoreSettings settingsFor(const std::string& host) {
   settings.tls = false;
   settings.firstRetryDelay = std::chrono::milliseconds(200);
   settings.longestRetryDelay = std::chrono::milliseconds(1000);
+  settings.longestReconnectWait = std::chrono::milliseconds(500);
   return settings;
 }
 
@@ -261,7 +262,8 @@ TEST_F(FirestoreEmulatorTest, ListenerResumesAfterTheConnectionIsCut) {
   proxy.cutAndRefuse();
   blockingWait(db.document("patients/a").set({{"updatedAt", Timestamp{300, 0}}, {"history", "seen"}}, SetOptions::merged()));
   blockingWait(db.document("patients/b").remove());
-  QTest::qWait(1500);
+  // The client noticed the cut and tried again; nothing got through to the listeners.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return proxy.refusedConnections() > 0; }, 20000));
   EXPECT_EQ(list.events.size(), 1u);
   proxy.resume();
 

@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
+#include <QCoreApplication>
 #include <QTest>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -277,8 +278,9 @@ TEST_F(GoogleDesktopSignInTest, RedirectWithForgedStateMakesNoTokenRequest) {
   auto sut = signIn();
   BackgroundSignIn running(sut);
   ASSERT_TRUE(QTest::qWaitFor([&] { return _browser.pageLoaded(); }));
+  // The listener judged the redirect before it answered the page.
   async::runPendingWork();
-  QTest::qWait(50);
+  QCoreApplication::sendPostedEvents();
 
   EXPECT_EQ(_google.authorizationRequests().size(), 1u);
   EXPECT_TRUE(_google.tokenRequests().empty());
@@ -286,6 +288,7 @@ TEST_F(GoogleDesktopSignInTest, RedirectWithForgedStateMakesNoTokenRequest) {
   clock->advance(60s);
   ASSERT_TRUE(QTest::qWaitFor([&] { return running.done(); }));
   EXPECT_EQ(running.record(), std::nullopt);
+  EXPECT_TRUE(_google.tokenRequests().empty());
   EXPECT_FALSE(_store.has_value());
 }
 

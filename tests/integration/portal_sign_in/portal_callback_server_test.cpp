@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "async/blocking_wait.h"
+#include "async/loop.h"
 #include "async/manual_scheduler.h"
 #include "portal_sign_in/portal_callback_server.h"
 #include "support/loopback_probe.h"
@@ -259,7 +260,7 @@ TEST(PortalCallbackServer, GivesUpWhenTheTimeLimitPassesOrItIsClosed) {
       outcome = co_await server.waitForCallback();
     }(server, outcome);
     clock->advance(5min - 1ms);
-    QTest::qWait(20);
+    async::runPendingWork();
     EXPECT_FALSE(outcome.has_value());
     clock->advance(1ms);
     ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }));

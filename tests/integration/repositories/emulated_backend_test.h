@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,7 +37,11 @@ inline constexpr const char* kBucket = "demo-zovra.appspot.com";
 
 class EmulatedBackendTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  static void SetUpTestSuite() { startBackend(); }
+
+  // Starts the peers and the kit. `databaseAt` gives the address at which the kit reaches the
+  // database (a proxy in front of the emulator); by default the emulator's own.
+  static void startBackend(const std::function<std::string(const testing::FirestoreEmulator&)>& databaseAt = {}) {
     firestore = std::make_unique<testing::FirestoreEmulator>();
     firestore->start(QStringLiteral(ZOVRA_FIXTURES_DIR "/backend/repository.rules"));
     auth = std::make_unique<testing::AuthEmulator>();
@@ -45,6 +50,7 @@ class EmulatedBackendTest : public ::testing::Test {
     kit = backend::BackendKit::shared();
     backend::BackendOptions options = emulatorBackendOptions(*firestore, *auth, storage->baseUrl());
     options.storageBucket = kBucket;
+    if (databaseAt) options.endpoints.firestore = databaseAt(*firestore);
     async::blockingWait(kit->initializeApp(options));
   }
   static void TearDownTestSuite() {

@@ -104,7 +104,7 @@ class PortableCopyTest : public ::testing::Test {
             [this](const QString& program, const QStringList& arguments, const QString& workingDirectory) {
               launches.push_back({program, arguments, workingDirectory});
               if (refuseLaunch) return false;
-              return !realLaunches || app::startDetachedProcess(program, arguments, workingDirectory);
+              return !realLaunches || process_launch::startDetachedProcess(program, arguments, workingDirectory);
             },
             [this](int code) { exitCode = code; }};
   }

@@ -11,17 +11,21 @@
 namespace zovra::testing {
 
 void AuthEmulator::start() {
-  _port = freeTcpPort();
   _directory = std::make_unique<QTemporaryDir>();
+  startOnFreePorts([this] { startOnPorts(freeTcpPort(), freeTcpPort(), freeTcpPort()); });
+}
+
+void AuthEmulator::startOnPorts(quint16 port, quint16 hubPort, quint16 loggingPort) {
+  _port = port;
   // The hub and logging ports are fixed by default; here they are free ones, so that other
   // runs on this machine do not collide with this one.
-  const QJsonObject local{{"host", "127.0.0.1"}, {"port", _port}};
-  const QJsonObject hub{{"host", "127.0.0.1"}, {"port", freeTcpPort()}};
-  const QJsonObject logging{{"host", "127.0.0.1"}, {"port", freeTcpPort()}};
+  const QJsonObject local{{"host", "127.0.0.1"}, {"port", port}};
+  const QJsonObject hub{{"host", "127.0.0.1"}, {"port", hubPort}};
+  const QJsonObject logging{{"host", "127.0.0.1"}, {"port", loggingPort}};
   const QJsonObject config{
       {"emulators", QJsonObject{{"auth", local}, {"hub", hub}, {"logging", logging}, {"ui", QJsonObject{{"enabled", false}}}}}};
   QFile file(_directory->filePath(QStringLiteral("firebase.json")));
-  if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(config).toJson()) < 0) {
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(QJsonDocument(config).toJson()) < 0) {
     throw std::runtime_error("cannot write the emulator's firebase.json");
   }
   file.close();

@@ -23,6 +23,8 @@ class AuthEmulator {
   void reset() const;
 
  private:
+  void startOnPorts(quint16 port, quint16 hubPort, quint16 loggingPort);
+
   quint16 _port = 0;
   std::unique_ptr<QTemporaryDir> _directory;
   std::unique_ptr<PeerProcess> _process;

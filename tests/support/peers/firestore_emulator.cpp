@@ -7,14 +7,16 @@
 namespace zovra::testing {
 
 void FirestoreEmulator::start(const QString& rulesFile) {
-  _port = freeTcpPort();
   auto environment = QProcessEnvironment::systemEnvironment();
   // The launcher is a script that starts Java as its child; this way Java too ends with the test.
   environment.insert(QStringLiteral("JAVA"), QStringLiteral("setpriv --pdeathsig KILL java"));
-  QStringList arguments{QStringLiteral("start"), QStringLiteral("--host=127.0.0.1"), QStringLiteral("--port=%1").arg(_port)};
-  if (!rulesFile.isEmpty()) arguments << QStringLiteral("--rules=%1").arg(rulesFile);
-  _process = std::make_unique<PeerProcess>(QStringLiteral(ZOVRA_FIRESTORE_EMULATOR), arguments, environment);
-  _process->start(QStringLiteral("Dev App Server is now running"), std::chrono::seconds(60));
+  startOnFreePorts([&] {
+    _port = freeTcpPort();
+    QStringList arguments{QStringLiteral("start"), QStringLiteral("--host=127.0.0.1"), QStringLiteral("--port=%1").arg(_port)};
+    if (!rulesFile.isEmpty()) arguments << QStringLiteral("--rules=%1").arg(rulesFile);
+    _process = std::make_unique<PeerProcess>(QStringLiteral(ZOVRA_FIRESTORE_EMULATOR), arguments, environment);
+    _process->start(QStringLiteral("Dev App Server is now running"), std::chrono::seconds(60));
+  });
 }
 
 std::string FirestoreEmulator::host() const {

@@ -17,6 +17,18 @@ quint16 freeTcpPort() {
   return server.serverPort();
 }
 
+void startOnFreePorts(const std::function<void()>& start) {
+  constexpr int kAttempts = 4;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      start();
+      return;
+    } catch (const PeerExitedEarly&) {
+      if (attempt == kAttempts) throw;
+    }
+  }
+}
+
 PeerProcess::PeerProcess(QString program, QStringList arguments, QProcessEnvironment environment,
                          QString workingDirectory)
     : _program(std::move(program)),
@@ -49,7 +61,12 @@ void PeerProcess::start(const QString& readyText, std::chrono::seconds timeout) 
   elapsed.start();
   while (!output.contains(readyText.toUtf8())) {
     const auto left = std::chrono::milliseconds(timeout).count() - elapsed.elapsed();
-    if (left <= 0 || _process.state() == QProcess::NotRunning) {
+    if (_process.state() == QProcess::NotRunning) {
+      output += _process.readAll();
+      stop();
+      throw PeerExitedEarly(_program.toStdString() + " ended before it was ready:\n" + output.toStdString());
+    }
+    if (left <= 0) {
       stop();
       throw std::runtime_error(_program.toStdString() + " did not become ready:\n" + output.toStdString());
     }

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include <QTimer>
+
 namespace zovra::testing {
 
 TcpProxy::TcpProxy(quint16 targetPort) : _targetPort(targetPort) {
@@ -16,21 +18,44 @@ TcpProxy::~TcpProxy() {
 void TcpProxy::accept() {
   while (QTcpSocket* incoming = _server.nextPendingConnection()) {
     if (_refusing) {
+      ++_refused;
       incoming->abort();
       incoming->deleteLater();
       continue;
     }
+    ++_accepted;
     auto pair = std::make_shared<Pair>();
     pair->client.reset(incoming);
     incoming->setParent(nullptr);
     pair->server = std::make_unique<QTcpSocket>();
-    QTcpSocket* client = pair->client.get();
-    QTcpSocket* server = pair->server.get();
-    connect(client, &QTcpSocket::readyRead, this, [client, server] { server->write(client->readAll()); });
-    connect(server, &QTcpSocket::readyRead, this, [client, server] { client->write(server->readAll()); });
-    connect(client, &QTcpSocket::disconnected, server, &QTcpSocket::disconnectFromHost);
-    connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
-    server->connectToHost(QHostAddress::LocalHost, _targetPort);
+    pair->held = _holding;
+    Pair* raw = pair.get();
+    // A held connection keeps what arrives in the sockets' buffers and passes on nothing, not
+    // even a close: the silent network in between drops everything.
+    connect(raw->client.get(), &QTcpSocket::readyRead, this, [raw] {
+      if (!raw->held) raw->server->write(raw->client->readAll());
+    });
+    connect(raw->server.get(), &QTcpSocket::readyRead, this, [raw] {
+      if (!raw->held && !raw->repliesHeld) raw->client->write(raw->server->readAll());
+    });
+    connect(raw->client.get(), &QTcpSocket::disconnected, this, [raw] {
+      if (!raw->held) raw->server->disconnectFromHost();
+    });
+    connect(raw->server.get(), &QTcpSocket::disconnected, this, [raw] {
+      if (!raw->held) raw->client->disconnectFromHost();
+    });
+    raw->server->connectToHost(QHostAddress::LocalHost, _targetPort);
+    if (_resetsLeft > 0) {
+      --_resetsLeft;
+      std::weak_ptr<Pair> weak = pair;
+      QTimer::singleShot(_resetAfter, this, [this, weak] {
+        if (auto reset = weak.lock()) {
+          reset->client->abort();
+          reset->server->abort();
+          ++_resetsDone;
+        }
+      });
+    }
     _pairs.push_back(pair);
   }
 }
@@ -52,6 +77,24 @@ void TcpProxy::cutAndRefuse() {
 
 void TcpProxy::resume() {
   _refusing = false;
+}
+
+void TcpProxy::hold() {
+  _holding = true;
+  for (auto& pair : _pairs) pair->held = true;
+}
+
+void TcpProxy::abandonHeld() {
+  _holding = false;
+}
+
+void TcpProxy::holdReplies() {
+  for (auto& pair : _pairs) pair->repliesHeld = true;
+}
+
+void TcpProxy::resetNextConnections(int count, std::chrono::milliseconds after) {
+  _resetsLeft = count;
+  _resetAfter = after;
 }
 
 }  // namespace zovra::testing

@@ -53,6 +53,7 @@ TEST_F(AppConfigTest, TheShippedFileNamesTheHostedServicesAndHoldsNoSecret) {
   EXPECT_EQ(shipped.signIn, SignInSettings{}) << "no client id, no secret, no portal address";
   EXPECT_EQ(shipped.modelService.requestTimeLimit, 5min);
   EXPECT_EQ(shipped.modelService.requestSizeLimit, 20'000'000u);
+  EXPECT_EQ(shipped.errorReporting.dsn, "") << "no reports until a DSN is set";
   EXPECT_EQ(loadAppConfig(write("empty.json", "{}"), {}), AppConfig{}) << "absent entries keep their defaults";
 }
 
@@ -70,6 +71,7 @@ TEST_F(AppConfigTest, TheEnvironmentOverridesSingleEntriesAndWholeSections) {
   environment.insert("ZOVRA_WEB_PORTAL_REQUIRE_STATE", "true");
   environment.insert("ZOVRA_MODEL_SERVICE_REQUEST_TIME_LIMIT_MINUTES", "0.5");
   environment.insert("ZOVRA_MODEL_SERVICE_REQUEST_SIZE_LIMIT_MEGABYTES", "2.5");
+  environment.insert("ZOVRA_ERROR_REPORTING_DSN", "https://key@reports.example.org/7");
 
   const AppConfig config = loadAppConfig(path, environment);
   EXPECT_EQ(config.backend.apiKey, "from-environment");
@@ -83,6 +85,7 @@ TEST_F(AppConfigTest, TheEnvironmentOverridesSingleEntriesAndWholeSections) {
   EXPECT_TRUE(config.signIn.webPortalRequireState);
   EXPECT_EQ(config.modelService.requestTimeLimit, 30s);
   EXPECT_EQ(config.modelService.requestSizeLimit, 2'500'000u);
+  EXPECT_EQ(config.errorReporting.dsn, "https://key@reports.example.org/7");
 
   // Setups that keep the backend or the sign-in in a file of their own.
   QProcessEnvironment sections;
@@ -115,6 +118,7 @@ TEST_F(AppConfigTest, UnusableConfigurationsNameTheEntryButNeverItsValue) {
       {R"({"backend":{"endpoints":"secret-7"}})", {}, "backend.endpoints must be an object"},
       {R"({"backend":{"endpoints":{"firestoreTls":"secret-7"}}})", {}, "backend.endpoints.firestoreTls must be true or false"},
       {R"({"modelService":{"requestTimeLimitMinutes":0}})", {}, "requestTimeLimitMinutes must be a number of minutes above 0"},
+      {R"({"errorReporting":{"dsn":["secret-7"]}})", {}, "errorReporting.dsn must be a text"},
       {R"({"modelService":{"requestTimeLimitMinutes":1e300}})", {}, "at most 1440"},
       {"{}", {{"ZOVRA_BACKEND_FIRESTORE_TLS", "secret-7"}}, "ZOVRA_BACKEND_FIRESTORE_TLS must be true or false"},
       {"{}", {{"ZOVRA_MODEL_SERVICE_REQUEST_TIME_LIMIT_MINUTES", "secret-7"}}, "must be a number of minutes"},

@@ -1,3 +1,6 @@
+#include <optional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "backend/firestore/watch_target_state.h"
@@ -34,10 +37,11 @@ v1::ListenResponse documentChange(const std::string& id, std::int64_t version, s
   return response;
 }
 
-v1::ListenResponse documentDelete(const std::string& id) {
+v1::ListenResponse documentDelete(const std::string& id, std::int64_t readAt = 0) {
   v1::ListenResponse response;
   response.mutable_document_delete()->set_document("docs/" + id);
   response.mutable_document_delete()->add_removed_target_ids(kTarget);
+  if (readAt) response.mutable_document_delete()->mutable_read_time()->set_seconds(readAt);
   return response;
 }
 
@@ -106,6 +110,51 @@ TEST(WatchTargetState, ResetDropsTheDocumentsUntilCurrentAgain) {
   apply(state, targetChange(v1::TargetChange::CURRENT, {kTarget}));
   EXPECT_EQ(apply(state, consistent()), WatchStep::Kind::Snapshot);
   EXPECT_EQ(names(state), (std::vector<std::string>{"docs/a"}));
+}
+
+// The emulator was seen to send, after a RESET, a document at an older version than one it
+// had already delivered. What the next snapshot holds for a document delivered at version 362.
+TEST(WatchTargetState, AfterAResetAnOlderVersionNeverReplacesANewerOne) {
+  using Responses = std::vector<v1::ListenResponse>;
+  struct Case {
+    const char* name;
+    Responses beforeReset;  // after version 362 was delivered
+    Responses afterReset;
+    std::optional<std::int64_t> delivered;  // the version in the snapshot, none when absent
+  };
+  const std::vector<Case> cases{
+      {"an older version", {}, {documentChange("a", 361)}, 362},
+      {"the same version", {}, {documentChange("a", 362)}, 362},
+      {"a newer version", {}, {documentChange("a", 363)}, 363},
+      {"an older version, then the newer one", {}, {documentChange("a", 361), documentChange("a", 362)}, 362},
+      {"not sent again", {}, {}, std::nullopt},
+      {"deleted later", {}, {documentDelete("a", 363)}, std::nullopt},
+      {"deleted without a read time", {}, {documentDelete("a")}, std::nullopt},
+      {"a deletion read before the version delivered", {}, {documentDelete("a", 361)}, 362},
+      {"an older version after a deletion", {documentDelete("a", 363)}, {documentChange("a", 362)}, std::nullopt},
+      {"recreated after a deletion", {documentDelete("a", 363)}, {documentChange("a", 364)}, 364},
+      {"an older version after leaving the query", {documentChange("a", 363, {}, {kTarget})}, {documentChange("a", 362)},
+       std::nullopt},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    WatchTargetState state(kTarget);
+    apply(state, targetChange(v1::TargetChange::CURRENT, {kTarget}, "t1"));
+    apply(state, documentChange("a", 362));
+    ASSERT_EQ(apply(state, consistent()), WatchStep::Kind::Snapshot);
+    for (const auto& response : row.beforeReset) apply(state, response);
+    apply(state, consistent());
+
+    apply(state, targetChange(v1::TargetChange::RESET, {kTarget}));
+    for (const auto& response : row.afterReset) apply(state, response);
+    apply(state, targetChange(v1::TargetChange::CURRENT, {kTarget}, "t2"));
+    apply(state, consistent());
+
+    const auto found = state.documents().find("docs/a");
+    const std::optional<std::int64_t> delivered =
+        found == state.documents().end() ? std::nullopt : std::optional(found->second.update_time().seconds());
+    EXPECT_EQ(delivered, row.delivered);
+  }
 }
 
 TEST(WatchTargetState, ReconnectingKeepsWhatTheResumeTokenCovers) {

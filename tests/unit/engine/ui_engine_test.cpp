@@ -77,7 +77,8 @@ TEST(UiEngine, NoFrameIsDrawnWhileTheApplicationSetsNoRootView) {
   bool drawn = false;
   controller.engine()->setNextFrameCallback([&] { drawn = true; });
   controller.forceRedraw();
-  QTest::qWait(50);
+  QCoreApplication::sendPostedEvents();  // the entry runs and sets no root view
+  QCoreApplication::sendPostedEvents();
   EXPECT_FALSE(drawn);
 }
 

@@ -33,7 +33,8 @@ TEST(EngineWindow, HiddenUntilTheFirstFrameThenShownWithTheViewFillingIt) {
 TEST(EngineWindow, NeverShownWhenNoFrameIsDrawn) {
   EngineWindow window(fixtureProject({"--no-root-view"}));
   ASSERT_TRUE(window.createTopLevel("zovra", QPoint(10, 10), QSize(640, 480)));
-  QTest::qWait(300);
+  QCoreApplication::sendPostedEvents();  // the entry runs and sets no root view
+  QCoreApplication::sendPostedEvents();
   EXPECT_FALSE(window.topLevel()->isVisible());
 }
 
@@ -60,7 +61,8 @@ TEST(EngineWindow, PluginsSeeTopLevelEventsFirstAndCanKeepTheWindowOpen) {
         return true;
       });
   window.topLevel()->close();
-  QTest::qWait(50);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(closesSeen, 1);
   ASSERT_NE(window.topLevel(), nullptr);
   EXPECT_TRUE(window.topLevel()->isVisible());

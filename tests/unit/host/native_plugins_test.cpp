@@ -18,7 +18,9 @@
 #include "plugins/engine_handle/engine_handle_plugin.h"
 #include "plugins/link_opener/link_opener_plugin.h"
 #include "plugins/network_status/network_status_plugin.h"
+#include "plugins/relaunch/relaunch_plugin.h"
 #include "plugins/screen_capture/screen_capture_plugin.h"
+#include "plugins/update_check/update_check_plugin.h"
 #include "plugins/window_control/window_control_plugin.h"
 
 // What the application finds on the engine once the host window has registered the plugins.
@@ -41,11 +43,11 @@ struct Registration {
   std::vector<Interface> interfaces;  // none: the registrar is obtained and nothing is bound on it
 };
 
-// The fixed order; the registrar-only places are kept for plugins still to come (and app
-// attestation, which the backend kit registers without a service).
+// The fixed order; crash reporting and app attestation get a registrar and bind nothing (the
+// error reporter lives in the application module; the backend kit has no attestation service).
 const std::vector<Registration> kHostOrder = {
     {"AudioPlaybackPlugin", {interface<plugins::AudioPlaybackPlugin>()}},
-    {"UpdateCheckPlugin", {}},
+    {"UpdateCheckPlugin", {interface<plugins::UpdateCheckPlugin>()}},
     {"BackendFirestorePlugin", {interface<backend::BackendFirestore>()}},
     {"NetworkStatusPlugin", {interface<plugins::NetworkStatusPlugin>()}},
     {"ScreenCapturePlugin", {interface<plugins::ScreenCapturePlugin>()}},
@@ -55,7 +57,7 @@ const std::vector<Registration> kHostOrder = {
     {"BackendStoragePlugin", {interface<backend::BackendStorage>()}},
     {"EngineHandlePlugin", {interface<engine_handle::EngineHandlePlugin>()}},
     {"AudioCapturePlugin", {interface<plugins::AudioCapturePlugin>()}},
-    {"RelaunchPlugin", {}},
+    {"RelaunchPlugin", {interface<plugins::RelaunchPlugin>()}},
     {"DisplayInfoPlugin", {interface<plugins::DisplayInfoPlugin>()}},
     {"CrashReporterPlugin", {}},
     {"DesktopBridgePlugin",

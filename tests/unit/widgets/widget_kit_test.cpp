@@ -27,6 +27,7 @@
 #include "app/widgets/icons.h"
 #include "app/widgets/labels.h"
 #include "app/widgets/network_avatar.h"
+#include "app/widgets/notice.h"
 #include "app/widgets/spinner.h"
 #include "app/widgets/toggle_switch.h"
 #include "async/manual_scheduler.h"
@@ -345,6 +346,49 @@ TEST_F(WidgetKit, SpinnerAndShimmerDrawFramesOnlyWhileShown) {
   EXPECT_EQ(clock->pendingTimers(), 0u);
 }
 
+TEST_F(WidgetKit, AProgressBarTurnsOnlyWhileShownAndIndeterminate) {
+  ProgressBar bar;
+  bar.show();
+  EXPECT_TRUE(bar.isTurning()) << "nothing known yet";
+  bar.setValue(0.25);
+  EXPECT_FALSE(bar.isTurning());
+  EXPECT_EQ(clock->pendingTimers(), 0u);
+  bar.setValue(1.7);
+  EXPECT_EQ(bar.value(), 1.0);
+  bar.setValue(std::nullopt);
+  EXPECT_TRUE(bar.isTurning());
+  bar.hide();
+  EXPECT_FALSE(bar.isTurning());
+  EXPECT_EQ(clock->pendingTimers(), 0u);
+}
+
+TEST_F(WidgetKit, AScopedThemeHoldsWhileItLivesAndTheNewestWinsWhateverTheOrderOfLeaving) {
+  const Theme& desktop = Theme::current();
+  const Theme& other = desktop.dark ? Theme::light() : Theme::darkTheme();
+  auto first = std::make_unique<ScopedTheme>(other);
+  EXPECT_EQ(&Theme::current(), &other);
+  auto second = std::make_unique<ScopedTheme>(desktop);
+  EXPECT_EQ(&Theme::current(), &desktop);
+  auto third = std::make_unique<ScopedTheme>(other);
+  second.reset();
+  EXPECT_EQ(&Theme::current(), &other);
+  third.reset();
+  EXPECT_EQ(&Theme::current(), &other) << "the first still lives";
+  first.reset();
+  EXPECT_EQ(&Theme::current(), &desktop);
+}
+
+TEST_F(WidgetKit, ANoticeWrapsAWordLongerThanItsLineInsteadOfWideningOrCutting) {
+  const QString address = "https://portal.example.com/releases/1.3.0/zovra-1.3.0-windows-portable.zip";
+  Notice notice(Icon::error, &Theme::error, "Update failed:\nFailed to download update (HTTP 404) from " + address);
+  const int addressWidth = QFontMetrics(notice.font()).horizontalAdvance(address);
+  EXPECT_LT(notice.minimumSizeHint().width(), addressWidth / 2);
+  const int oneLine = Notice(Icon::error, &Theme::error, "Short").heightForWidth(300);
+  EXPECT_GT(notice.heightForWidth(300), notice.heightForWidth(2000));
+  EXPECT_GE(notice.heightForWidth(300), oneLine + 3 * QFontMetrics(notice.font()).height()) << "four lines at least";
+  EXPECT_GT(notice.heightForWidth(2000), oneLine) << "the line break stands";
+}
+
 // Every piece of the kit in one picture, in the light and the dark theme.
 TEST_F(WidgetKit, GalleryRendersInBothThemes) {
   for (const bool dark : {false, true}) {
@@ -364,10 +408,11 @@ TEST_F(WidgetKit, GalleryRendersInBothThemes) {
     auto* icons = new QHBoxLayout;
     for (Icon icon : {Icon::lockPerson, Icon::lockClock, Icon::computer, Icon::sparkle, Icon::medicalBag, Icon::camera,
                       Icon::documentScanner, Icon::checkMark, Icon::repeat, Icon::documentEdit, Icon::clipboard,
-                      Icon::wifiOff, Icon::refresh, Icon::dragHandle}) {
+                      Icon::wifiOff, Icon::refresh, Icon::dragHandle, Icon::systemUpdate, Icon::lock, Icon::error}) {
       icons->addWidget(new IconView(icon, 24, &Theme::primary));
     }
     icons->addStretch();
+    icons->addWidget(new IconBadge(Icon::systemUpdate, 40, 24, &Theme::primary));
     column->addLayout(icons);
     column->addWidget(new Button("Sign in with Google", Button::Kind::filled, Icon::signIn));
     auto* apple = new Button("Sign in with Apple", Button::Kind::filled, Icon::apple);
@@ -385,10 +430,14 @@ TEST_F(WidgetKit, GalleryRendersInBothThemes) {
     column->addLayout(row);
     column->addWidget(divider());
     column->addWidget(new Shimmer(3));
+    auto* bar = new ProgressBar;
+    bar->setValue(0.4);
+    column->addWidget(bar);
+    column->addWidget(new Notice(Icon::lock, &Theme::amber, "A notice in amber, with a message on two lines\nbeside its icon"));
     auto* editor = new GrowingTextEdit;
     editor->setPlainText("History of present illness");
     column->addWidget(editor);
-    page.resize(720, 640);
+    page.resize(720, 800);
     const QImage picture = test_support::saveScreen(page, dark ? "kit-gallery-dark" : "kit-gallery-light");
     EXPECT_TRUE(test_support::showsSomething(picture));
   }

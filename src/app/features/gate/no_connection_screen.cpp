@@ -19,25 +19,6 @@
 namespace zovra::app {
 namespace {
 
-// The crossed-out Wi-Fi icon in a faint circle.
-class WifiBadge final : public QWidget {
- public:
-  WifiBadge() { setFixedSize(140, 140); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const Theme& theme = Theme::current();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(withAlpha(theme.lightBlue, 0.25), 1.5));
-    painter.setBrush(withAlpha(theme.lightBlue, 0.10));
-    painter.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
-    painter.setFont(iconFont(80));
-    painter.setPen(theme.lightBlue);
-    painter.drawText(rect(), Qt::AlignCenter, iconGlyph(Icon::wifiOff));
-  }
-};
-
 ThemedLabel* whiteText(const QString& text, const QFont& font, double alpha) {
   auto* label = new ThemedLabel(text, font);
   label->setFixedColor(withAlpha(Theme::current().white, alpha));
@@ -100,7 +81,7 @@ std::unique_ptr<QWidget> NoConnectionScreen::buildFull() {
   column->setContentsMargins(40, 24, 40, 16);
   column->setSpacing(0);
   column->addStretch(3);
-  column->addWidget(new WifiBadge, 0, Qt::AlignHCenter);
+  column->addWidget(new IconBadge(Icon::wifiOff, 140, 80, &Theme::lightBlue), 0, Qt::AlignHCenter);
   column->addSpacing(28);
   column->addWidget(whiteText(QStringLiteral("No Internet Connection"), textFont(28, true), 1.0));
   column->addSpacing(14);

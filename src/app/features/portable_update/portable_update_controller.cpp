@@ -63,10 +63,13 @@ QCoro::Task<void> PortableUpdateController::runUpdate(std::shared_ptr<Session> s
     auto onProgress = [session](double progress, std::int64_t received, std::int64_t total) {
       session->show({UpdateState::downloading, progress, received, total, {}});
     };
-    DownloadedUpdate update = co_await service->downloadZip(onProgress, address, signature);
+    // Each task bound first: g++ 12 can destroy an argument temporary of a co_await expression twice.
+    auto download = service->downloadZip(onProgress, address, signature);
+    DownloadedUpdate update = co_await download;
     if (!session->shown) co_return;
     session->show(failed(session->status, UpdateState::applying, {}));
-    co_await service->applyUpdateAndRestart(std::move(update));
+    auto apply = service->applyUpdateAndRestart(std::move(update));
+    co_await apply;
   } catch (const ReadOnlyStorageException& error) {
     session->show(failed(session->status, UpdateState::readOnlyError, QString::fromStdString(error.message())));
   } catch (const std::exception& error) {

@@ -161,7 +161,7 @@ PortableUpdateException failedAfterSwap(UpdateFileSystem& fileSystem, const Fold
 }  // namespace
 
 QCoro::Task<void> installUpdateOnLinux(LinuxUpdateJob job, std::shared_ptr<UpdateFileSystem> fileSystem,
-                                       ProcessLauncher launch) {
+                                       process_launch::ProcessLauncher launch) {
   UpdateFileSystem& files = *fileSystem;
   const UpdateLog log(files, job.applicationFolder);
   log.write(QStringLiteral("Updater started (PID %1). Target: %2. Archive: %3")

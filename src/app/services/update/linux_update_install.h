@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/services/update/process_launch.h"
+#include "process_launch/process_launch.h"
 #include "app/services/update/update_file_system.h"
 
 namespace zovra::app {
@@ -27,6 +27,6 @@ struct LinuxUpdateJob {
 // back when anything fails. Throws PortableUpdateException, with the current version still in
 // place and the archive kept; completes once the new version has started.
 QCoro::Task<void> installUpdateOnLinux(LinuxUpdateJob job, std::shared_ptr<UpdateFileSystem> fileSystem,
-                                       ProcessLauncher launch);
+                                       process_launch::ProcessLauncher launch);
 
 }  // namespace zovra::app

@@ -124,7 +124,7 @@ PortableUpdateService::Context PortableUpdateService::systemContext(QStringList 
                  std::move(relaunchArguments),
                  static_cast<long>(QCoreApplication::applicationPid()),
                  QProcessEnvironment::systemEnvironment(),
-                 startDetachedProcess,
+                 process_launch::startDetachedProcess,
                  [](int exitCode) { QCoreApplication::exit(exitCode); }};
 }
 

@@ -13,7 +13,7 @@
 #include <QStringList>
 
 #include "app/services/update/portable_detector.h"
-#include "app/services/update/process_launch.h"
+#include "process_launch/process_launch.h"
 
 namespace zovra::app {
 
@@ -58,7 +58,7 @@ class PortableUpdateService {
     QStringList relaunchArguments;
     long processId = 0;
     QProcessEnvironment environment;
-    ProcessLauncher launch;
+    process_launch::ProcessLauncher launch;
     std::function<void(int exitCode)> exitProcess;
   };
 

@@ -6,6 +6,7 @@
 namespace zovra::backend {
 
 std::string errorCodeName(ErrorCode code) {
+  if (code == ErrorCode::OutcomeUnknown) return "outcome-unknown";
   static constexpr std::array<const char*, 16> kNames{
       "cancelled",           "unknown",   "invalid-argument", "deadline-exceeded", "not-found",      "already-exists",
       "permission-denied",   "resource-exhausted", "failed-precondition", "aborted", "out-of-range",

@@ -6,7 +6,20 @@
 
 namespace zovra::backend {
 
-// The canonical failure kinds the backend services report, in the order of their wire numbers.
+// The canonical failure kinds the backend services report, in the order of their wire numbers,
+// and one of the kit's own.
+//
+// Whether a failed write may be sent again:
+// - a refusal (invalid-argument, not-found, already-exists, permission-denied,
+//   failed-precondition, out-of-range, unimplemented, unauthenticated, resource-exhausted)
+//   was not applied; sending it again unchanged is refused again;
+// - unavailable: the write was never sent (no connection); safe to send again;
+// - aborted: not applied; the kit has already tried again a few times; safe to send again;
+// - outcome-unknown: the write may have reached the database and been applied (the
+//   connection failed or went silent after it was sent). Sending it again is safe only when
+//   it writes the same values again (a whole or merged set of plain values, a delete without
+//   precondition); one with an increment would count twice: read the document first.
+// A failed read (deadline-exceeded, unavailable, ...) changed nothing and may be repeated.
 enum class ErrorCode {
   Cancelled = 1,
   Unknown = 2,
@@ -24,6 +37,8 @@ enum class ErrorCode {
   Unavailable = 14,
   DataLoss = 15,
   Unauthenticated = 16,
+  // A write failed after it was sent: whether the database applied it is not known.
+  OutcomeUnknown = 100,
 };
 
 // "not-found", "permission-denied", ...

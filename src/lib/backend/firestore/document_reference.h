@@ -28,7 +28,8 @@ class DocumentReference {
   CollectionReference collection(const std::string& path) const;
 
   QCoro::Task<DocumentSnapshot> get() const;
-  // Completes once the database has accepted the write.
+  // Completes once the database has accepted the write. A failure's code says whether the write
+  // may have been applied all the same, and so whether it may be sent again (see ErrorCode).
   QCoro::Task<void> set(ValueMap data, SetOptions options = {}) const;
   QCoro::Task<void> remove(Precondition precondition = Precondition::None) const;
   // The document's current state first, then every change (a deletion is a snapshot that

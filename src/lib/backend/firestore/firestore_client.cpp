@@ -1,22 +1,13 @@
 #include "backend/firestore/firestore_client.h"
 
 #include <chrono>
-#include <map>
-#include <mutex>
 
-#include <grpcpp/create_channel.h>
-#include <grpcpp/security/credentials.h>
-#include <grpcpp/support/channel_arguments.h>
-
+#include "async/scheduler.h"
 #include "backend/core/loop_completion.h"
 #include "backend/firestore/grpc_status.h"
 
 namespace zovra::backend {
 namespace {
-
-// A request that got no answer in this time fails rather than holding its caller forever.
-constexpr std::chrono::seconds kCallDeadline{60};
-constexpr std::chrono::milliseconds kLongestReconnectWait{10000};
 
 template <typename Request, typename Response>
 struct UnaryCall {
@@ -59,45 +50,27 @@ class CollectingReader final : public grpc::ClientReadReactor<Response> {
   std::vector<Response> _responses;
 };
 
-// One channel per address for the life of the process. A channel must outlive every call
-// made on it, and a call that was cancelled still finishes on gRPC's threads after its owner
-// let go; so channels are never released, and are shared by every client of the address.
-std::shared_ptr<grpc::Channel> channelTo(const std::string& host, bool tls) {
-  static std::mutex mutex;
-  static auto& channels = *new std::map<std::pair<std::string, bool>, std::shared_ptr<grpc::Channel>>();
-  std::lock_guard lock(mutex);
-  auto& channel = channels[{host, tls}];
-  if (!channel) {
-    auto credentials = tls ? grpc::SslCredentials(grpc::SslCredentialsOptions()) : grpc::InsecureChannelCredentials();
-    grpc::ChannelArguments arguments;
-    // gRPC waits up to two minutes between reconnections by default; after a long outage the
-    // database should be back within seconds of the network.
-    arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, kLongestReconnectWait.count());
-    channel = grpc::CreateCustomChannel(host, credentials, arguments);
+std::chrono::system_clock::time_point deadlineAfter(std::chrono::milliseconds timeout) {
+  return std::chrono::system_clock::now() + timeout;
+}
+
+// What a failed commit tells its caller. Without the database's own verdict, a commit that
+// was sent may have been applied: the connection can fail after the database got it, or go
+// silent with the request held in it.
+FirestoreError commitFailure(const grpc::Status& status) {
+  switch (status.error_code()) {
+    case grpc::StatusCode::DEADLINE_EXCEEDED:
+    case grpc::StatusCode::UNAVAILABLE:
+    case grpc::StatusCode::CANCELLED:
+    case grpc::StatusCode::UNKNOWN:
+    case grpc::StatusCode::INTERNAL:
+    case grpc::StatusCode::DATA_LOSS:
+      return FirestoreError(ErrorCode::OutcomeUnknown,
+                            "The write was sent but no answer came back; it may have been applied (" +
+                                firestoreError(status).codeName() + ": " + status.error_message() + ")");
+    default:
+      return firestoreError(status);
   }
-  return channel;
-}
-
-void prepare(grpc::ClientContext& context, const CallMetadata& metadata) {
-  applyMetadata(context, metadata);
-  context.set_deadline(std::chrono::system_clock::now() + kCallDeadline);
-}
-
-// Runs one server-streaming call and gives all its messages once it ended well.
-template <typename Request, typename Response>
-QCoro::Task<std::vector<Response>> readAll(
-    CallMetadata metadata, Request request,
-    std::function<void(grpc::ClientContext*, const Request*, grpc::ClientReadReactor<Response>*)> startCall) {
-  using Reader = CollectingReader<Request, Response>;
-  LoopCompletion<typename Reader::Result> finished;
-  auto* reader = new Reader(finished.completer());
-  prepare(reader->context, metadata);
-  reader->request = std::move(request);
-  startCall(&reader->context, &reader->request, reader);
-  reader->start();
-  auto [status, responses] = co_await finished;
-  if (!status.ok()) throw firestoreError(status);
-  co_return std::move(responses);
 }
 
 }  // namespace
@@ -110,9 +83,8 @@ FirestoreClient::FirestoreClient(FirestoreSettings settings, IdTokenProvider idT
     : _settings(std::move(settings)),
       _idToken(std::move(idToken)),
       _databaseName("projects/" + _settings.projectId + "/databases/(default)"),
-      _documentsRoot(_databaseName + "/documents") {
-  _stub = v1::Firestore::NewStub(channelTo(_settings.host, _settings.tls));
-}
+      _documentsRoot(_databaseName + "/documents"),
+      _connection(GrpcConnection::to(_settings)) {}
 
 std::string FirestoreClient::documentName(const std::string& path) const {
   return _documentsRoot + "/" + path;
@@ -134,25 +106,79 @@ QCoro::Task<CallMetadata> FirestoreClient::callMetadata() {
 
 QCoro::Task<void> FirestoreClient::commit(std::vector<v1::Write> writes) {
   const CallMetadata metadata = co_await callMetadata();
+  v1::CommitRequest request;
+  request.set_database(_databaseName);
+  for (auto& write : writes) *request.add_writes() = std::move(write);
+  std::chrono::milliseconds wait = _settings.abortedRetryDelay;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      co_await commitOnce(request, metadata);
+      co_return;
+    } catch (const FirestoreError& error) {
+      // Aborted: the database gave up on it because of contention; nothing was applied.
+      if (error.code() != ErrorCode::Aborted || attempt >= _settings.commitAttempts) throw;
+    }
+    co_await async::scheduler().delay(wait);
+    wait *= 2;
+  }
+}
+
+QCoro::Task<void> FirestoreClient::commitOnce(const v1::CommitRequest& request, const CallMetadata& metadata) {
+  const auto deadline = deadlineAfter(_settings.requestTimeout);
+  // Sent only on a connected channel, so that a failure before anything could be sent is
+  // known as such.
+  const std::uint64_t generation = _connection->generation();
+  if (!co_await _connection->connected(deadline)) {
+    throw FirestoreError(ErrorCode::Unavailable, "The database cannot be reached; the write was not sent");
+  }
   auto call = std::make_shared<UnaryCall<v1::CommitRequest, v1::CommitResponse>>();
-  prepare(call->context, metadata);
-  call->request.set_database(_databaseName);
-  for (auto& write : writes) *call->request.add_writes() = std::move(write);
+  applyMetadata(call->context, metadata);
+  call->context.set_deadline(deadline);
+  call->request = request;
 
   LoopCompletion<grpc::Status> finished;
-  _stub->async()->Commit(&call->context, &call->request, &call->response,
-                         [call, complete = finished.completer()](grpc::Status status) { complete(std::move(status)); });
+  _connection->stub().async()->Commit(
+      &call->context, &call->request, &call->response,
+      [call, complete = finished.completer()](grpc::Status status) { complete(std::move(status)); });
   const grpc::Status status = co_await finished;
-  if (!status.ok()) throw firestoreError(status);
+  if (status.ok()) co_return;
+  if (status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED) _connection->drop(generation);
+  throw commitFailure(status);
 }
+
+namespace {
+
+// Runs one server-streaming call and gives all its messages once it ended well.
+template <typename Request, typename Response>
+QCoro::Task<std::vector<Response>> readAll(
+    GrpcConnection& connection, std::chrono::milliseconds timeout, CallMetadata metadata, Request request,
+    std::function<void(v1::Firestore::Stub&, grpc::ClientContext*, const Request*, grpc::ClientReadReactor<Response>*)>
+        startCall) {
+  using Reader = CollectingReader<Request, Response>;
+  LoopCompletion<typename Reader::Result> finished;
+  auto* reader = new Reader(finished.completer());
+  applyMetadata(reader->context, metadata);
+  reader->context.set_deadline(deadlineAfter(timeout));
+  reader->request = std::move(request);
+  const std::uint64_t generation = connection.generation();
+  startCall(connection.stub(), &reader->context, &reader->request, reader);
+  reader->start();
+  auto [status, responses] = co_await finished;
+  if (status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED) connection.drop(generation);
+  if (!status.ok()) throw firestoreError(status);
+  co_return std::move(responses);
+}
+
+}  // namespace
 
 QCoro::Task<std::optional<v1::Document>> FirestoreClient::getDocument(std::string name) {
   v1::BatchGetDocumentsRequest request;
   request.set_database(_databaseName);
   request.add_documents(name);
   auto responses = co_await readAll<v1::BatchGetDocumentsRequest, v1::BatchGetDocumentsResponse>(
-      co_await callMetadata(), std::move(request), [this](auto* context, auto* request, auto* reader) {
-        _stub->async()->BatchGetDocuments(context, request, reader);
+      *_connection, _settings.requestTimeout, co_await callMetadata(), std::move(request),
+      [](auto& stub, auto* context, auto* request, auto* reader) {
+        stub.async()->BatchGetDocuments(context, request, reader);
       });
   for (auto& response : responses) {
     if (response.has_found()) co_return std::move(*response.mutable_found());
@@ -165,8 +191,8 @@ QCoro::Task<std::vector<v1::Document>> FirestoreClient::runQuery(std::string par
   request.set_parent(parent);
   *request.mutable_structured_query() = std::move(query);
   auto responses = co_await readAll<v1::RunQueryRequest, v1::RunQueryResponse>(
-      co_await callMetadata(), std::move(request),
-      [this](auto* context, auto* request, auto* reader) { _stub->async()->RunQuery(context, request, reader); });
+      *_connection, _settings.requestTimeout, co_await callMetadata(), std::move(request),
+      [](auto& stub, auto* context, auto* request, auto* reader) { stub.async()->RunQuery(context, request, reader); });
   std::vector<v1::Document> documents;
   for (auto& response : responses) {
     if (response.has_document()) documents.push_back(std::move(*response.mutable_document()));

@@ -11,16 +11,16 @@
 
 #include "backend/core/id_token_provider.h"
 #include "backend/firestore/firestore_settings.h"
+#include "backend/firestore/grpc_connection.h"
 
 namespace zovra::backend {
 
-namespace v1 = google::firestore::v1;
-
 using CallMetadata = std::vector<std::pair<std::string, std::string>>;
 
-// The document database's gRPC service: one channel, the resource names of this project's
+// The document database's gRPC service: its connection, the resource names of this project's
 // database, and the calls the kit makes. Calls run on gRPC's threads; their results come back
-// to the loop through deliverToLoop, and failures arrive as FirestoreError.
+// to the loop through deliverToLoop, and failures arrive as FirestoreError. Every request has
+// the settings' time limit.
 class FirestoreClient {
  public:
   FirestoreClient(FirestoreSettings settings, IdTokenProvider idToken);
@@ -32,21 +32,26 @@ class FirestoreClient {
   // The path below the database of a document's resource name.
   std::string pathOf(const std::string& documentName) const;
 
-  // Completes when the database has applied every write, atomically.
+  // Completes when the database has applied every write, atomically. Fails with unavailable
+  // when the database could not be reached (nothing was sent), with outcome-unknown when the
+  // connection failed or stayed silent after the writes were sent (they may have been
+  // applied), or with the database's refusal. An aborted commit is sent again a few times.
   QCoro::Task<void> commit(std::vector<v1::Write> writes);
   QCoro::Task<std::optional<v1::Document>> getDocument(std::string name);
   QCoro::Task<std::vector<v1::Document>> runQuery(std::string parent, v1::StructuredQuery query);
 
   // The headers of one call: the database's routing headers and the ID token when signed in.
   QCoro::Task<CallMetadata> callMetadata();
-  v1::Firestore::Stub& stub() { return *_stub; }
+  GrpcConnection& connection() { return *_connection; }
 
  private:
+  QCoro::Task<void> commitOnce(const v1::CommitRequest& request, const CallMetadata& metadata);
+
   FirestoreSettings _settings;
   IdTokenProvider _idToken;
   std::string _databaseName;
   std::string _documentsRoot;
-  std::unique_ptr<v1::Firestore::Stub> _stub;
+  std::shared_ptr<GrpcConnection> _connection;
 };
 
 void applyMetadata(grpc::ClientContext& context, const CallMetadata& metadata);

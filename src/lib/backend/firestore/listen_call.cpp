@@ -13,6 +13,9 @@ std::shared_ptr<ListenCall> ListenCall::open(v1::Firestore::Stub& stub, const Ca
   auto call = std::make_shared<ListenCall>(std::move(request), std::move(onResponse), std::move(onClosed));
   call->_keepAlive = call;
   applyMetadata(call->_context, metadata);
+  // While the network is down the stream waits for the channel to connect, rather than fail
+  // at once and wait out a growing delay after the network came back.
+  call->_context.set_wait_for_ready(true);
   stub.async()->Listen(&call->_context, call.get());
   call->StartWrite(&call->_request);
   call->StartRead(&call->_response);

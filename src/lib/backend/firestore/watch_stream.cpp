@@ -14,6 +14,10 @@ std::shared_ptr<WatchStream> WatchStream::start(std::shared_ptr<FirestoreClient>
                                                 SnapshotHandler onSnapshot, ErrorHandler onError) {
   auto stream = std::make_shared<WatchStream>(std::move(client), std::move(target), std::move(onSnapshot),
                                               std::move(onError));
+  std::weak_ptr<WatchStream> weak = stream;
+  stream->_replacements = stream->_client->connection().replacements().subscribe([weak](std::uint64_t) {
+    if (auto self = weak.lock()) self->moveToNewChannel();
+  });
   stream->connect();
   return stream;
 }
@@ -32,7 +36,14 @@ void WatchStream::stop() {
   _stopped = true;
   ++_attempt;
   _retryTimer.cancel();
+  _replacements.cancel();
   closeCall();
+}
+
+void WatchStream::moveToNewChannel() {
+  if (_stopped) return;
+  _retryTimer.cancel();
+  connect();
 }
 
 void WatchStream::closeCall() {
@@ -67,7 +78,7 @@ QCoro::Task<void> WatchStream::open(std::uint64_t attempt) {
   *request.mutable_add_target() = _target;
   if (!_state.resumeToken().empty()) request.mutable_add_target()->set_resume_token(_state.resumeToken());
   _call = ListenCall::open(
-      client->stub(), metadata, std::move(request),
+      client->connection().stub(), metadata, std::move(request),
       [weak, attempt](const v1::ListenResponse& response) {
         if (auto stream = weak.lock()) stream->onResponse(attempt, response);
       },
@@ -79,10 +90,10 @@ QCoro::Task<void> WatchStream::open(std::uint64_t attempt) {
 void WatchStream::onResponse(std::uint64_t attempt, const v1::ListenResponse& response) {
   if (_stopped || attempt != _attempt) return;
   const WatchStep step = _state.apply(response);
+  // The stream works: the next failure starts the waits from the beginning again.
+  if (_state.current()) _nextDelay = _client->settings().firstRetryDelay;
   switch (step.kind) {
     case WatchStep::Kind::Snapshot: {
-      // The stream works: the next failure starts the waits from the beginning again.
-      _nextDelay = _client->settings().firstRetryDelay;
       std::vector<v1::Document> documents;
       documents.reserve(_state.documents().size());
       for (const auto& entry : _state.documents()) documents.push_back(entry.second);

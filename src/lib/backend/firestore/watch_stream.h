@@ -20,8 +20,9 @@ class ListenCall;
 // A live view of one target (a document or a query) over the Listen stream. It owns its
 // target's state, delivers each consistent snapshot that differs from the last one, and keeps
 // listening through failures: it reopens the stream with the last resume token after a
-// growing wait, and reports a refusal by the server as an error before trying again.
-// Lives on the loop; the handlers run there.
+// growing wait (back to the shortest once the stream is current again), at once on a new
+// channel when the connection dropped a silent one, and reports a refusal by the server as an
+// error before trying again. Lives on the loop; the handlers run there.
 class WatchStream : public std::enable_shared_from_this<WatchStream> {
  public:
   using SnapshotHandler = std::function<void(const std::vector<v1::Document>&)>;
@@ -44,6 +45,7 @@ class WatchStream : public std::enable_shared_from_this<WatchStream> {
   void onClosed(std::uint64_t attempt, const grpc::Status& status);
   void retryLater();
   void closeCall();
+  void moveToNewChannel();
 
   std::shared_ptr<FirestoreClient> _client;
   v1::Target _target;
@@ -55,6 +57,7 @@ class WatchStream : public std::enable_shared_from_this<WatchStream> {
   bool _stopped = false;
   std::chrono::milliseconds _nextDelay;
   async::Timer _retryTimer;
+  async::Subscription _replacements;
 };
 
 }  // namespace zovra::backend

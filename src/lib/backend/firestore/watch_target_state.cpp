@@ -15,22 +15,22 @@ WatchStep WatchTargetState::apply(const v1::ListenResponse& response) {
     case v1::ListenResponse::kDocumentChange: {
       const auto& change = response.document_change();
       if (concerns(change.target_ids())) {
-        _documents[change.document().name()] = change.document();
+        documentSeen(change.document(), true);
       } else if (concerns(change.removed_target_ids())) {
-        _documents.erase(change.document().name());
+        documentSeen(change.document(), false);
       }
       return {};
     }
-    case v1::ListenResponse::kDocumentDelete:
-      if (concerns(response.document_delete().removed_target_ids())) {
-        _documents.erase(response.document_delete().document());
-      }
+    case v1::ListenResponse::kDocumentDelete: {
+      const auto& removal = response.document_delete();
+      if (concerns(removal.removed_target_ids())) documentGone(removal.document(), removal.read_time());
       return {};
-    case v1::ListenResponse::kDocumentRemove:
-      if (concerns(response.document_remove().removed_target_ids())) {
-        _documents.erase(response.document_remove().document());
-      }
+    }
+    case v1::ListenResponse::kDocumentRemove: {
+      const auto& removal = response.document_remove();
+      if (concerns(removal.removed_target_ids())) documentGone(removal.document(), removal.read_time());
       return {};
+    }
     case v1::ListenResponse::kFilter: {
       const auto& filter = response.filter();
       if (filter.target_id() != _targetId) return {};
@@ -67,10 +67,51 @@ WatchStep WatchTargetState::applyTargetChange(const v1::TargetChange& change) {
   return {WatchStep::Kind::Snapshot, 0, {}};
 }
 
+namespace {
+
+std::pair<std::int64_t, std::int32_t> versionOf(const google::protobuf::Timestamp& time) {
+  return {time.seconds(), time.nanos()};
+}
+
+}  // namespace
+
+bool WatchTargetState::restoreNewerThan(const std::string& name, Version version) {
+  const auto newest = _newest.find(name);
+  if (newest == _newest.end() || !(version < newest->second.version)) return false;
+  if (newest->second.inTarget) {
+    _documents[name] = *newest->second.inTarget;
+  } else {
+    _documents.erase(name);
+  }
+  return true;
+}
+
+void WatchTargetState::documentSeen(const v1::Document& document, bool inTarget) {
+  const Version version = versionOf(document.update_time());
+  if (restoreNewerThan(document.name(), version)) return;
+  _newest[document.name()] = {version, inTarget ? std::optional(document) : std::nullopt};
+  if (inTarget) {
+    _documents[document.name()] = document;
+  } else {
+    _documents.erase(document.name());
+  }
+}
+
+void WatchTargetState::documentGone(const std::string& name, const google::protobuf::Timestamp& readTime) {
+  // A removal carries the time it was read at, when the server gives one; without it, it
+  // counts as newer than anything seen.
+  const Version version = versionOf(readTime);
+  if (version != Version{} && restoreNewerThan(name, version)) return;
+  Newest& newest = _newest[name];
+  newest.version = std::max(newest.version, version);
+  newest.inTarget.reset();
+  _documents.erase(name);
+}
+
 WatchTargetState::Versions WatchTargetState::versions() const {
   Versions result;
   for (const auto& [name, document] : _documents) {
-    result.emplace(name, std::make_pair(document.update_time().seconds(), document.update_time().nanos()));
+    result.emplace(name, versionOf(document.update_time()));
   }
   return result;
 }

@@ -43,17 +43,33 @@ class WatchTargetState {
   void reset();
 
   const std::string& resumeToken() const { return _resumeToken; }
+  // The server has sent everything up to now: the stream works.
+  bool current() const { return _current; }
   // The documents of the target, by resource name.
   const std::map<std::string, v1::Document>& documents() const { return _documents; }
 
  private:
+  using Version = std::pair<std::int64_t, std::int32_t>;
+  using Versions = std::map<std::string, Version>;
+  // The newest version of a document seen so far: its content while that version belonged
+  // to the target, none once it was deleted or left the target.
+  struct Newest {
+    Version version;
+    std::optional<v1::Document> inTarget;
+  };
+
   bool concerns(const google::protobuf::RepeatedField<std::int32_t>& targetIds) const;
   WatchStep applyTargetChange(const v1::TargetChange& change);
-  using Versions = std::map<std::string, std::pair<std::int64_t, std::int32_t>>;
+  void documentSeen(const v1::Document& document, bool inTarget);
+  void documentGone(const std::string& name, const google::protobuf::Timestamp& readTime);
+  bool restoreNewerThan(const std::string& name, Version version);
   Versions versions() const;
 
   std::int32_t _targetId;
   std::map<std::string, v1::Document> _documents;
+  // Kept across RESET and reconnections: a server that starts again from an older point may
+  // send a document's older version after a newer one; the newer one stands.
+  std::map<std::string, Newest> _newest;
   std::string _resumeToken;
   bool _current = false;
   // What the last snapshot delivered: each document's name and update time.

@@ -28,7 +28,8 @@ class WriteBatch {
   WriteBatch& set(const DocumentReference& document, ValueMap data, SetOptions options = {});
   WriteBatch& remove(const DocumentReference& document, Precondition precondition = Precondition::None);
 
-  // Completes once the database applied every operation; on failure none applies.
+  // Completes once the database applied every operation; on a refusal none applies. A failure
+  // with outcome-unknown may have applied them all: see ErrorCode for what may be sent again.
   QCoro::Task<void> commit() const;
 
  private:

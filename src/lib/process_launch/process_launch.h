@@ -2,10 +2,11 @@
 
 #include <functional>
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
-namespace zovra::app {
+namespace zovra::process_launch {
 
 // Starts a program detached from this process, so that it outlives it, with its arguments as
 // a list: no shell and no command line built from paths on our side. False when it could not
@@ -15,4 +16,8 @@ using ProcessLauncher =
 
 bool startDetachedProcess(const QString& program, const QStringList& arguments, const QString& workingDirectory);
 
-}  // namespace zovra::app
+// The same, the new process getting `environment` in place of this one's.
+bool startDetachedProcessWithEnvironment(const QString& program, const QStringList& arguments,
+                                         const QString& workingDirectory, const QProcessEnvironment& environment);
+
+}  // namespace zovra::process_launch

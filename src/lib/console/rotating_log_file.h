@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string_view>
+
+#include "console/console.h"
+
+namespace zovra::console {
+
+// The console's lines kept in a file, so that what happened can be read after a run without a
+// terminal. The file ("zovra.log") starts afresh in place once it would pass its size: the full
+// one becomes "zovra.log.1", the older ones move up, and the oldest beyond the kept count goes.
+// Each line starts with its local time. Only what the console prints reaches it (no tokens, no
+// patient values); lines for the terminal only never do. Files are readable by the user alone.
+class RotatingLogFile {
+ public:
+  struct Options {
+    std::filesystem::path folder;
+    std::string fileName = "zovra.log";
+    std::uintmax_t maxFileBytes = 1024 * 1024;
+    int keptOlderFiles = 3;
+  };
+
+  explicit RotatingLogFile(Options options);
+  RotatingLogFile(const RotatingLogFile&) = delete;
+  RotatingLogFile& operator=(const RotatingLogFile&) = delete;
+
+  // Never throws: a line that cannot be written is dropped (the terminal still has it), and
+  // the next line tries again.
+  void write(std::string_view line);
+
+  std::filesystem::path currentPath() const { return _options.folder / _options.fileName; }
+
+ private:
+  bool openCurrent();
+  void rotate();
+
+  Options _options;
+  std::mutex _mutex;
+  std::ofstream _file;
+  std::uintmax_t _size = 0;
+};
+
+// Attaches a rotating log file in `folder` (made when missing) to the console for as long as
+// the registration lives.
+[[nodiscard]] SinkRegistration attachRotatingLogFile(RotatingLogFile::Options options);
+
+}  // namespace zovra::console
