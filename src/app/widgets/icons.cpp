@@ -57,7 +57,6 @@ char16_t codepoint(Icon icon) {
     case Icon::clock: return 0xe8b5;        // schedule
     case Icon::history: return 0xe889;
     case Icon::starOutline: return 0xe83a;  // star_border
-    case Icon::microphone: return 0xe029;   // mic
     case Icon::brokenImage: return 0xe3ad;
     case Icon::expandMore: return 0xe5cf;
     case Icon::expandLess: return 0xe5ce;

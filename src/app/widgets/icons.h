@@ -49,7 +49,6 @@ enum class Icon {
   clock,          // a task waiting for its turn
   history,        // the task list when nothing is under way
   starOutline,    // the strip's session button with no session
-  microphone,
   brokenImage,    // a picture that cannot be shown
   expandMore,
   expandLess,

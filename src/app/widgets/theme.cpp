@@ -17,7 +17,6 @@ std::vector<const ScopedTheme*>& scopedThemes() {
 Theme named(Theme theme) {
   theme.blue = QColor(0x1e, 0x88, 0xe5);
   theme.lightBlue = QColor(0x81, 0xd4, 0xfa);
-  theme.green = QColor(0x2e, 0x9d, 0x4f);
   theme.orange = QColor(0xf5, 0x8c, 0x1a);
   theme.black = QColor(0, 0, 0);
   theme.white = QColor(0xff, 0xff, 0xff);

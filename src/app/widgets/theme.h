@@ -44,7 +44,6 @@ struct Theme {
   // Named colours that the screens call by name; the same in both variants.
   QColor blue;
   QColor lightBlue;
-  QColor green;            // done, sound kept
   QColor orange;           // waiting
   QColor black;
   QColor white;

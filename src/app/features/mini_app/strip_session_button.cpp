@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/features/mini_app/recording_avatar_stand_in.h"
+#include "app/features/session/recording_avatar.h"
 #include "app/providers/ai_repository_provider.h"
 #include "app/providers/ai_session_flags.h"
 #include "app/widgets/gestures.h"
@@ -38,7 +38,7 @@ void StripSessionButton::refresh() {
   switch (_look) {
     case Look::progress: _content = new Spinner(24, &Theme::primary); break;
     case Look::start: _content = new IconView(Icon::starOutline, 28, &Theme::primary); break;
-    case Look::recording: _content = makeRecordingAvatar(_ref->container()).release(); break;
+    case Look::recording: _content = new RecordingAvatar(_ref->container()); break;
   }
   _content->setAttribute(Qt::WA_TransparentForMouseEvents);
   layout()->addWidget(_content);

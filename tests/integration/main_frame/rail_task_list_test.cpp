@@ -1,0 +1,41 @@
+#include <string>
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/features/ai_tasks/task_item_widget.h"
+#include "app/features/ai_tasks/task_list_widget.h"
+#include "app/features/main_frame/nav_rail.h"
+#include "integration/main_frame/main_frame_fixture.h"
+
+// The AI task list in its place at the foot of the rail, in the large window's pages.
+namespace zovra::app {
+namespace {
+
+class RailTaskListTest : public MainFrameTest {};
+
+TEST_F(RailTaskListTest, TheRailShowsTheTasksOnceThereAreAny) {
+  const std::string ann = addPatient({{"firstName", "ANN"}, {"lastName", "ONE"}});
+  showApp();
+  ASSERT_TRUE(waitFor([&] { return find<NavRail>() != nullptr; }));
+  auto* list = dynamic_cast<TaskListWidget*>(find<NavRail>()->taskList());
+  ASSERT_NE(list, nullptr);
+  EXPECT_FALSE(list->isCompact());
+  EXPECT_FALSE(list->isVisible()) << "no task, no space";
+
+  fake.replyParts(Json::array({textPart(kTranscript)}));
+  startOn(ann);
+  const std::string done = stopIntoTask();
+  ASSERT_TRUE(drive([&] { return statusOf(done) == TaskStatus::completed; }));
+  ASSERT_TRUE(waitFor([&] {
+    list = find<NavRail>() ? dynamic_cast<TaskListWidget*>(find<NavRail>()->taskList()) : nullptr;
+    return list && list->isVisible();
+  }));
+  QTest::mouseClick(list->findChild<QWidget*>(QStringLiteral("TasksHeader")), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return list->rows().size() == 1 && list->rows().front()->isVisible(); }));
+  EXPECT_EQ(list->rows().front()->task().id(), done);
+  EXPECT_TRUE(app->picture("main-frame-rail-tasks"));
+}
+
+}  // namespace
+}  // namespace zovra::app
