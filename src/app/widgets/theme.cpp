@@ -24,6 +24,7 @@ Theme named(Theme theme) {
   theme.blueGradientStart = QColor(0x42, 0xa5, 0xf5);
   theme.blueGradientEnd = QColor(0x15, 0x65, 0xc0);
   theme.amber = QColor(0xff, 0xb3, 0x00);
+  theme.green = QColor(0x2e, 0x9d, 0x5b);
   return theme;
 }
 

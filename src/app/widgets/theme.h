@@ -51,6 +51,7 @@ struct Theme {
   QColor blueGradientStart;
   QColor blueGradientEnd;
   QColor amber;            // warnings that are not failures
+  QColor green;            // sound being kept by the recorder
 
   // The theme that matches the application's current palette.
   static const Theme& current();
