@@ -17,5 +17,9 @@ const state::Provider<std::shared_ptr<plugins::DisplayInfoPlugin>> displayInfoPr
     pluginProvider<plugins::DisplayInfoPlugin>("displayInfoProvider");
 const state::Provider<std::shared_ptr<plugins::LinkOpenerPlugin>> linkOpenerProvider =
     pluginProvider<plugins::LinkOpenerPlugin>("linkOpenerProvider");
+const state::Provider<std::shared_ptr<plugins::AudioPlaybackPlugin>> audioPlaybackProvider =
+    pluginProvider<plugins::AudioPlaybackPlugin>("audioPlaybackProvider");
+const state::Provider<std::shared_ptr<plugins::RelaunchPlugin>> relaunchPluginProvider =
+    pluginProvider<plugins::RelaunchPlugin>("relaunchPluginProvider");
 
 }  // namespace zovra::app
