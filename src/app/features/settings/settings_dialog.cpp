@@ -408,7 +408,8 @@ void SettingsDialog::build() {
                                  _SettingsTab::about, _SettingsTab::signOut};
   // The record held while it is read anew counts too: a model choice re-reads it, and the
   // Developer tab stays where it is meanwhile.
-  const auto& record = _ref->watch(userInfoProvider).value();
+  const state::AsyncValue<UserModel> user = _ref->watch(userInfoProvider);
+  const auto& record = user.value();
   if (record && record->isDeveloper()) tabs.push_back(_SettingsTab::developer);
   _tabs = std::move(tabs);
   if (_selected < 0 || static_cast<std::size_t>(_selected) >= _tabs.size()) _selected = 0;
