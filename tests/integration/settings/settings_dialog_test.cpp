@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -148,6 +149,7 @@ TEST_F(SettingsDialogTest, TheSettingsTabWritesEachSettingAndShowsAStoredThresho
   EXPECT_EQ(section->thresholdText()->text(), "-19.0 dB");
   EXPECT_EQ(section->sensitivity()->text(), "Sensitivity: Low");
   EXPECT_TRUE(QTest::qWaitFor([&] { return store->readDouble("silenceThreshold") == -19.0; }, 5000));
+  find<QScrollArea>("SettingsPage")->ensureWidgetVisible(find("TestBox"), 0, 0);
   EXPECT_TRUE(shown->picture("settings-settings-low-sensitivity"));
 }
 
@@ -161,6 +163,13 @@ class MicrophoneTestLife : public SettingsDialogTest {
     open(kUser);
     select(_SettingsTab::settings);
     section = dialog->findChild<MicrophoneSection*>(QStringLiteral("MicrophoneSection"));
+    showTestBox();
+  }
+
+  // Scrolls the tab to the test box, for the pictures.
+  void showTestBox() {
+    find<QScrollArea>("SettingsPage")->ensureWidgetVisible(find("TestBox"), 0, 0);
+    QApplication::processEvents();
   }
 
   Button* button() const { return section->testButton(); }
@@ -237,6 +246,7 @@ TEST_F(MicrophoneTestLife, LeavingTheTabOrTheDialogDropsTheRecordingAndReleasesT
 
   select(_SettingsTab::settings);
   section = dialog->findChild<MicrophoneSection*>(QStringLiteral("MicrophoneSection"));
+  showTestBox();
   EXPECT_EQ(button()->text(), "Start Test") << "a fresh test";
   start();
   dialog->close();

@@ -275,6 +275,16 @@ class VersionView final : public QWidget {
   QHBoxLayout* _row;
 };
 
+// Gives a card `horizontal` and `vertical` padding in place of its own 32, keeping the room its
+// shadow takes.
+void padCard(Card* card, int horizontal, int vertical) {
+  constexpr int kCardPadding = 32;
+  const QMargins margins = card->column()->contentsMargins();
+  card->column()->setContentsMargins(margins.left() - kCardPadding + horizontal, margins.top() - kCardPadding + vertical,
+                                     margins.right() - kCardPadding + horizontal,
+                                     margins.bottom() - kCardPadding + vertical);
+}
+
 QWidget* labelled(const QString& label, QWidget* value) {
   auto* row = new QWidget;
   auto* line = new QHBoxLayout(row);
@@ -503,7 +513,7 @@ std::unique_ptr<QWidget> SettingsDialog::_buildAboutView() {
   column->addWidget(heading(QStringLiteral("About")));
 
   auto* product = new Card;
-  product->column()->setContentsMargins(20, 18, 20, 18);
+  padCard(product, 20, 18);
   auto* identity = new QHBoxLayout;
   identity->setSpacing(14);
   identity->addWidget(new ProductMark);
@@ -524,7 +534,7 @@ std::unique_ptr<QWidget> SettingsDialog::_buildAboutView() {
   column->addWidget(product);
 
   auto* website = new Card;
-  website->column()->setContentsMargins(8, 8, 8, 8);
+  padCard(website, 8, 8);
   _WrapListTile::Options row;
   row.leading = new IconView(Icon::globe, 24, &Theme::blue);
   row.title = QString::fromStdString(about.websiteDomain);
@@ -589,7 +599,7 @@ std::unique_ptr<QWidget> SettingsDialog::_buildDeveloperView() {
   column->setSpacing(16);
   column->addWidget(heading(QStringLiteral("Developer Tools")));
   auto* tools = new Card;
-  tools->column()->setContentsMargins(8, 8, 8, 8);
+  padCard(tools, 8, 8);
   tools->column()->setSpacing(4);
   const auto container = _ref->container();
   auto tile = [](Icon icon, const QString& title, const QString& subtitle) {

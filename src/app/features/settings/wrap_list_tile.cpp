@@ -49,9 +49,16 @@ _WrapListTile::_WrapListTile(Options options, QWidget* parent) : QWidget(parent)
   if (clickable()) setCursor(Qt::PointingHandCursor);
 }
 
+// The widest line of the texts: a legend of several lines is as wide as its longest one.
 int _WrapListTile::naturalTextWidth() const {
-  int width = QFontMetrics(_title->font()).horizontalAdvance(_title->text());
-  if (_subtitle) width = std::max(width, QFontMetrics(_subtitle->font()).horizontalAdvance(_subtitle->text()));
+  const auto widest = [](const QLabel* label) {
+    const QFontMetrics metrics(label->font());
+    int width = 0;
+    for (const QString& line : label->text().split(QLatin1Char('\n'))) width = std::max(width, metrics.horizontalAdvance(line));
+    return width;
+  };
+  int width = widest(_title);
+  if (_subtitle) width = std::max(width, widest(_subtitle));
   return width + 2;
 }
 
