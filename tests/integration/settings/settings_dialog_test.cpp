@@ -153,6 +153,22 @@ TEST_F(SettingsDialogTest, TheSettingsTabWritesEachSettingAndShowsAStoredThresho
   EXPECT_TRUE(shown->picture("settings-settings-low-sensitivity"));
 }
 
+QCoro::Task<std::vector<plugins::InputDevice>> noDevices(state::Ref) { co_return std::vector<plugins::InputDevice>{}; }
+
+TEST_F(SettingsDialogTest, WithoutInputDevicesTheChoiceOffersNothingAndStoresNothing) {
+  write("users/" + uid, kUser);
+  auto withoutDevices = state::Container::create(root, {microphonesProvider.overrideWith(noDevices)});
+  ScreenWindow window(std::make_unique<MicrophoneSection>(withoutDevices), {700, 420});
+  auto* section = static_cast<MicrophoneSection*>(window.screen());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return section->microphones() != nullptr; }, 5000));
+  EXPECT_TRUE(section->microphones()->entries().isEmpty());
+  EXPECT_EQ(section->microphones()->currentIndex(), -1);
+  EXPECT_FALSE(section->microphones()->isEnabled());
+  EXPECT_TRUE(section->testButton()->isEnabled()) << "the test records from the recorder's default input";
+  EXPECT_FALSE(store->readString("selectedMicrophoneId").has_value());
+  EXPECT_TRUE(window.picture("settings-microphone-none"));
+}
+
 // The microphone test with the real recorder and player: a tone fed into the private server's
 // microphone is recorded and played to its null sink.
 class MicrophoneTestLife : public SettingsDialogTest {

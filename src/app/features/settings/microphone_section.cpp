@@ -220,7 +220,6 @@ void MicrophoneSection::showTest() {
       auto* hint = new ThemedLabel(QStringLiteral("Click Start to test your microphone quality."), textFont(13),
                                    &Theme::secondaryText);
       hint->setObjectName(QStringLiteral("TestHint"));
-      hint->setWordWrap(true);
       _testCompanion = hint;
     }
     _testRow->addWidget(_testCompanion, 1, Qt::AlignVCenter | Qt::AlignLeft);
