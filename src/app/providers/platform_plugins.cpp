@@ -21,5 +21,7 @@ const state::Provider<std::shared_ptr<plugins::AudioPlaybackPlugin>> audioPlayba
     pluginProvider<plugins::AudioPlaybackPlugin>("audioPlaybackProvider");
 const state::Provider<std::shared_ptr<plugins::RelaunchPlugin>> relaunchPluginProvider =
     pluginProvider<plugins::RelaunchPlugin>("relaunchPluginProvider");
+const state::Provider<std::shared_ptr<desktop_bridge::DesktopBridgePlugin>> desktopBridgeProvider =
+    pluginProvider<desktop_bridge::DesktopBridgePlugin>("desktopBridgeProvider");
 
 }  // namespace zovra::app

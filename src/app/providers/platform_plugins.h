@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "plugins/audio_playback/audio_playback_plugin.h"
+#include "plugins/desktop_bridge/desktop_bridge_plugin.h"
 #include "plugins/display_info/display_info_plugin.h"
 #include "plugins/link_opener/link_opener_plugin.h"
 #include "plugins/relaunch/relaunch_plugin.h"
@@ -18,5 +19,7 @@ extern const state::Provider<std::shared_ptr<plugins::DisplayInfoPlugin>> displa
 extern const state::Provider<std::shared_ptr<plugins::LinkOpenerPlugin>> linkOpenerProvider;
 extern const state::Provider<std::shared_ptr<plugins::AudioPlaybackPlugin>> audioPlaybackProvider;
 extern const state::Provider<std::shared_ptr<plugins::RelaunchPlugin>> relaunchPluginProvider;
+// Hot keys and the clipboard (the desktop bridge).
+extern const state::Provider<std::shared_ptr<desktop_bridge::DesktopBridgePlugin>> desktopBridgeProvider;
 
 }  // namespace zovra::app

@@ -17,6 +17,8 @@ class GrowingTextEdit final : public QPlainTextEdit {
   void setOnFocusLost(std::function<void(const QString& text)> onFocusLost) { _onFocusLost = std::move(onFocusLost); }
   // 0 (the default) lets it grow with all of its text.
   void setMaximumLines(int lines);
+  // Without a border: text on the page, marked only by a light tint while it has the focus.
+  void setFrameless(bool frameless);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
@@ -35,6 +37,7 @@ class GrowingTextEdit final : public QPlainTextEdit {
 
   int _minimumLines;
   int _maximumLines = 0;
+  bool _frameless = false;
   std::function<void(const QString&)> _onFocusLost;
 };
 

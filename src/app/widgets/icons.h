@@ -36,7 +36,6 @@ enum class Icon {
   info,
   infoOutline,
   developerMode,
-  microphone,
   stop,
   restore,
   tabKey,           // keyboard_tab
@@ -58,6 +57,13 @@ enum class Icon {
   dropDown,
   close,
   check,
+  microphone,
+  microphoneOff,   // crossed out
+  autoDelete,
+  search,
+  copy,
+  deleted,
+  play,
   systemUpdate,
   lock,
   error,

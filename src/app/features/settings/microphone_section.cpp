@@ -19,7 +19,7 @@
 #include "app/widgets/icons.h"
 #include "app/widgets/labels.h"
 #include "app/widgets/overlays.h"
-#include "app/widgets/recording_visualizer.h"
+#include "app/features/session/recording_visualizer.h"
 #include "app/widgets/spinner.h"
 #include "async/detached.h"
 
