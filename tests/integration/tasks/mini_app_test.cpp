@@ -35,6 +35,10 @@ class MiniAppTest : public TaskScreensTest {
     await(control->setMinimumSize(QSizeF(260, 50)));
     await(control->setBounds(QRectF(kStripPlace)));
   }
+  void TearDown() override {
+    page.reset();
+    TaskScreensTest::TearDown();
+  }
 
   // MiniApp on the page of `patientId` ("0": no patient), as the router builds it.
   MiniApp* showStrip(const std::string& patientId, bool settled = true) {

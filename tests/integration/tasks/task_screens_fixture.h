@@ -47,9 +47,10 @@ class TaskScreensTest : public AiScribeTest {
   }
 
   void TearDown() override {
-    AiScribeTest::TearDown();
+    // The window's screen holds the application's providers, which must end with the test.
     host.reset();
     settle(100);
+    AiScribeTest::TearDown();
   }
 
   // A task of `patientId` stopped from a session of its own; its id.
