@@ -1,18 +1,32 @@
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "app/features/ai_tasks/task_item_widget.h"
 #include "app/features/ai_tasks/task_list_widget.h"
+#include "app/features/main_frame/main_frame_slots.h"
 #include "app/features/main_frame/nav_rail.h"
 #include "integration/main_frame/main_frame_fixture.h"
 
-// The AI task list in its place at the foot of the rail, in the large window's pages.
+// The AI task list in its place at the foot of the rail, in the large window's pages, supplied
+// as start-up supplies it.
 namespace zovra::app {
 namespace {
 
-class RailTaskListTest : public MainFrameTest {};
+class RailTaskListTest : public MainFrameTest {
+ protected:
+  std::vector<state::Override> moreOverrides() override {
+    std::vector<state::Override> overrides = MainFrameTest::moreOverrides();
+    overrides.push_back(railTaskListProvider.overrideWithValue(
+        RailTaskListBuilder([](std::shared_ptr<state::Container> container) -> std::unique_ptr<QWidget> {
+          return std::make_unique<TaskListWidget>(std::move(container), false);
+        })));
+    return overrides;
+  }
+};
 
 TEST_F(RailTaskListTest, TheRailShowsTheTasksOnceThereAreAny) {
   const std::string ann = addPatient({{"firstName", "ANN"}, {"lastName", "ONE"}});

@@ -1,16 +1,10 @@
 #include "app/features/main_frame/main_frame_slots.h"
 
-#include "app/features/ai_tasks/task_list_widget.h"
-
 namespace zovra::app {
 
 const state::Provider<RailTaskListBuilder> railTaskListProvider(
     "railTaskListProvider", state::Lifetime::keepAlive,
-    [](state::Ref) {
-      return RailTaskListBuilder([](std::shared_ptr<state::Container> container) -> std::unique_ptr<QWidget> {
-        return std::make_unique<TaskListWidget>(std::move(container), false);
-      });
-    });
+    [](state::Ref) { return RailTaskListBuilder([](std::shared_ptr<state::Container>) { return nullptr; }); });
 
 const state::Provider<SettingsDialogOpener> settingsDialogOpenerProvider(
     "settingsDialogOpenerProvider", state::Lifetime::keepAlive,

@@ -10,11 +10,11 @@
 
 namespace zovra::app {
 
-// Places in the main frame that other screens fill. The application's start-up overrides those
-// still empty in the root container with the real builders.
+// Places in the main frame that other screens fill. The application's start-up overrides these
+// in the root container with the real builders; until then the places stay empty.
 
 // Builds the rail's AI task list (its large form) for the page's container; none leaves the
-// rail's bottom empty. The task list's large form unless overridden.
+// rail's bottom empty.
 using RailTaskListBuilder = std::function<std::unique_ptr<QWidget>(std::shared_ptr<state::Container> container)>;
 extern const state::Provider<RailTaskListBuilder> railTaskListProvider;
 

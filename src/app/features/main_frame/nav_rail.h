@@ -18,7 +18,7 @@ class PatientListView;
 // The rail left of the pane: the signed-in user in a raised band with the session's start
 // button (both in one band, short, when the window is less than 550 high; otherwise the full
 // start button below the band), the patient search, the Active / Completed filter, the patient
-// list, and at the bottom the AI task list (railTaskListProvider).
+// list, and at the bottom the AI task list that start-up supplies (railTaskListProvider).
 class NavRail final : public QWidget {
  public:
   static constexpr int kFullHeaderFrom = 550;
