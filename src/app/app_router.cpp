@@ -14,6 +14,7 @@
 #include "app/services/minimize_observer.h"
 #include "app/services/signout_on_close_observer.h"
 #include "async/detached.h"
+#include "async/loop.h"
 #include "console/console.h"
 #include "error_reporting/navigation_recorder.h"
 
@@ -130,10 +131,15 @@ std::shared_ptr<routing::Router> appRouter(state::Ref ref) {
   });
 
   // Each listener sees the change of one state; the redirect, run again by the toggle, reads
-  // them all, so the order in which they fire does not matter.
+  // them all, so the order in which they fire does not matter. Both read the states on a later
+  // turn: a listener is told while the state it watches is still being computed.
   const auto stateChanged = [weakContainer, router] {
-    if (auto living = weakContainer.lock()) updateWindowBehavior(*living, *router);
-    router->toggleRefresh();
+    async::postToLoop([weakContainer, router] {
+      auto living = weakContainer.lock();
+      if (!living) return;
+      updateWindowBehavior(*living, *router);
+      router->toggleRefresh();
+    });
   };
   ref.listen(aISelectedPatientIdProvider,
              [router](const std::optional<std::string>& previous, const std::optional<std::string>& next) {
