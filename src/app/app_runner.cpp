@@ -32,7 +32,9 @@ using namespace std::chrono_literals;
 
 QCoro::Task<void> checkForInstalledUpdate(ui::UiEngine& engine, std::string feedAddress) {
   auto checker = engine.plugin<plugins::UpdateCheckPlugin>();
-  co_await checker->setFeedUrl(std::move(feedAddress));
+  // Each task is bound before it is awaited: no argument temporary inside a co_await.
+  auto setFeed = checker->setFeedUrl(std::move(feedAddress));
+  co_await std::move(setFeed);
   co_await checker->checkForUpdates(plugins::UpdateCheckMode::foreground);
   co_await checker->setScheduledCheckInterval(0s);
 }
@@ -40,7 +42,8 @@ QCoro::Task<void> checkForInstalledUpdate(ui::UiEngine& engine, std::string feed
 // Every run starts signed out, whatever the previous run left; each half is tried on its own.
 QCoro::Task<void> signOutAtStart(ui::UiEngine& engine) {
   try {
-    co_await engine.plugin<backend::BackendAuth>()->auth()->signOut();
+    const auto auth = engine.plugin<backend::BackendAuth>()->auth();
+    co_await auth->signOut();
   } catch (...) {
     console::printLine("Error during initial sign out: " + async::errorText(std::current_exception()));
   }
@@ -80,7 +83,8 @@ QCoro::Task<void> prepareWindow(std::shared_ptr<plugins::WindowControlPlugin> wi
   if (co_await window->isMaximized()) co_await window->unmaximize();
   if (co_await window->isMinimized()) co_await window->restore();
   co_await window->setSize(kLargeWindowSize);
-  co_await centerWindow(window, displays);
+  auto centring = centerWindow(window, displays);
+  co_await std::move(centring);
   co_await window->setMinimumSize(kLargeWindowMinimumSize);
   co_await window->setBackgroundColor(QColor(0, 0, 0, 0));
   co_await window->setSkipTaskbar(false);
@@ -89,7 +93,9 @@ QCoro::Task<void> prepareWindow(std::shared_ptr<plugins::WindowControlPlugin> wi
 }
 
 QCoro::Task<void> relaunchOnRequest(ui::UiEngine* engine) {
-  co_await engine->plugin<plugins::RelaunchPlugin>()->relaunch(RestartBudget::freshStartEnvironment());
+  const auto relauncher = engine->plugin<plugins::RelaunchPlugin>();
+  auto relaunch = relauncher->relaunch(RestartBudget::freshStartEnvironment());
+  co_await std::move(relaunch);
 }
 
 void showStartError(ui::UiEngine& engine, const std::string& reason) {
@@ -104,7 +110,8 @@ QCoro::Task<void> appRunner(StartUpContext context, FeedResult feed) {
   auto window = engine.plugin<plugins::WindowControlPlugin>();
   auto displays = engine.plugin<plugins::DisplayInfoPlugin>();
 
-  const plugins::ConnectivityReport connections = co_await engine.plugin<plugins::NetworkStatusPlugin>()->checkConnectivity();
+  const auto network = engine.plugin<plugins::NetworkStatusPlugin>();
+  const plugins::ConnectivityReport connections = co_await network->checkConnectivity();
   if (isOfflineReport(connections)) {
     // Nothing else runs: no backend, no state container, no router, no hot keys, and the
     // window keeps the size and place the host gave it.
@@ -115,10 +122,15 @@ QCoro::Task<void> appRunner(StartUpContext context, FeedResult feed) {
 
   const bool updateRequired = isUpdateRequired(feed.latestVersion, context.version);
   const bool portable = updateRequired && context.detector->isPortable();
-  if (updateRequired && !portable) co_await checkForInstalledUpdate(engine, updateFeedSettings(context.config).feedAddress);
+  if (updateRequired && !portable) {
+    auto check = checkForInstalledUpdate(engine, updateFeedSettings(context.config).feedAddress);
+    co_await std::move(check);
+  }
 
   try {
-    co_await engine.plugin<backend::BackendCore>()->initializeApp(context.config.backend);
+    const auto core = engine.plugin<backend::BackendCore>();
+    auto initialize = core->initializeApp(context.config.backend);
+    co_await std::move(initialize);
   } catch (...) {
     // Another start would fail the same way: no restart, the reason on the screen instead.
     const std::string reason = async::errorText(std::current_exception());

@@ -51,10 +51,13 @@ QCoro::Task<void> main(ui::UiEngine& engine) {
   }
   context.onRootContainer = [](const std::shared_ptr<state::Container>& root) { handlers->watchConsultation(root); };
 
-  const FeedResult feed = co_await fetchDsnAndLatestVersion(updateFeedSettings(context.config), context.detector);
+  // Each task is bound before it is awaited: no argument temporary inside a co_await.
+  auto fetch = fetchDsnAndLatestVersion(updateFeedSettings(context.config), context.detector);
+  const FeedResult feed = co_await std::move(fetch);
   error_reporting::startErrorReporting(
       errorReportingOptions(feed.dsn, context.config, "zovra@" + context.version, crashFolder()));
-  co_await appRunner(std::move(context), feed);
+  auto run = appRunner(std::move(context), feed);
+  co_await std::move(run);
 }
 
 }  // namespace zovra::app

@@ -15,7 +15,7 @@
 namespace zovra::app {
 
 LastResortHandlers::LastResortHandlers(ui::UiEngine& engine, RestartBudget budget)
-    : _engine(&engine),
+    : _engine(engine.weak_from_this()),
       _gate(std::move(budget), [this] { return consultationBusy(); },
             RestartGate::Actions{[this](plugins::RelaunchEnvironment environment) { relaunch(std::move(environment)); },
                                  [this] { showPostponed(); }, [this] { showTooManyRestarts(); }}) {}
@@ -35,7 +35,8 @@ void LastResortHandlers::handleViewError(std::exception_ptr error) {
   _lastError = async::errorText(error);
   console::printLine("Exception caught by a view: " + _lastError);
   console::printLine("\n\nQt Error: " + _lastError);
-  _gate.requestRestart();
+  // After the engine has ended with the main window, the process is ending: no restart.
+  if (!_engine.expired()) _gate.requestRestart();
 }
 
 void LastResortHandlers::handleAsynchronousError(std::exception_ptr error) {
@@ -50,12 +51,14 @@ QCoro::Task<void> LastResortHandlers::restartWhenOnline(std::weak_ptr<LastResort
   // Must not fail: a failure here would come straight back to this handler.
   try {
     auto living = handlers.lock();
-    if (!living) co_return;
-    auto network = living->_engine->plugin<plugins::NetworkStatusPlugin>();
+    auto engine = living ? living->_engine.lock() : nullptr;
+    if (!engine) co_return;
+    auto network = engine->plugin<plugins::NetworkStatusPlugin>();
     living.reset();
+    engine.reset();
     const plugins::ConnectivityReport report = co_await network->checkConnectivity();
     living = handlers.lock();
-    if (living && !isOfflineReport(report)) living->_gate.requestRestart();
+    if (living && !living->_engine.expired() && !isOfflineReport(report)) living->_gate.requestRestart();
   } catch (...) {
     console::printLine("Not restarting: the connectivity could not be checked: " +
                        async::errorText(std::current_exception()));
@@ -94,14 +97,20 @@ QCoro::Task<void> LastResortHandlers::relaunchAfterReports(std::weak_ptr<LastRes
     // The report of the error that caused the restart goes before the process does.
     co_await error_reporting::flush(kReportFlushLimit);
     auto living = handlers.lock();
-    if (!living) co_return;
-    auto relauncher = living->_engine->plugin<plugins::RelaunchPlugin>();
+    auto engine = living ? living->_engine.lock() : nullptr;
+    if (!engine) co_return;
+    auto relauncher = engine->plugin<plugins::RelaunchPlugin>();
     living.reset();
-    co_await relauncher->relaunch(std::move(environment));
+    engine.reset();
+    auto relaunch = relauncher->relaunch(std::move(environment));
+    co_await std::move(relaunch);
   } catch (...) {
     const std::string reason = async::errorText(std::current_exception());
     console::printLine("Zovra could not restart: " + reason);
-    if (auto living = handlers.lock()) showStartError(*living->_engine, "Zovra could not restart itself: " + reason);
+    auto living = handlers.lock();
+    if (auto engine = living ? living->_engine.lock() : nullptr) {
+      showStartError(*engine, "Zovra could not restart itself: " + reason);
+    }
   }
 }
 
@@ -123,9 +132,10 @@ void LastResortHandlers::showTooManyRestarts() {
   // that the error screen replaces.
   async::postToLoop([weak = weak_from_this(), reason] {
     auto living = weak.lock();
-    if (!living) return;
+    auto engine = living ? living->_engine.lock() : nullptr;
+    if (!engine) return;
     try {
-      showStartError(*living->_engine, reason);
+      showStartError(*engine, reason);
     } catch (...) {
       console::printLine("The error screen could not be shown: " + async::errorText(std::current_exception()));
     }

@@ -46,7 +46,8 @@ class LastResortHandlers : public std::enable_shared_from_this<LastResortHandler
   static QCoro::Task<void> relaunchAfterReports(std::weak_ptr<LastResortHandlers> handlers,
                                                 plugins::RelaunchEnvironment environment);
 
-  ui::UiEngine* _engine;
+  // The engine ends with the main window: an error after that ends with the process.
+  std::weak_ptr<ui::UiEngine> _engine;
   RestartGate _gate;
   std::weak_ptr<state::Container> _root;
   std::vector<async::Subscription> _consultation;

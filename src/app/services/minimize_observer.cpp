@@ -40,7 +40,8 @@ QCoro::Task<void> MinimizeObserver::shrinkAfterMinimize() {
   auto self = shared_from_this();
   if (auto navigator = rootNavigatorKey().currentNavigator()) navigator->popUntilFirst();
   co_await async::nextTurn();
-  co_await _ref.read(windowControlProvider)->show();
+  const auto window = _ref.read(windowControlProvider);
+  co_await window->show();
   co_await placeStrip();
 }
 
@@ -58,7 +59,8 @@ QCoro::Task<void> MinimizeObserver::_placeKnown(QPointF position, QSizeF size) {
 
 QCoro::Task<void> MinimizeObserver::_placeBottomRight(QSizeF size) {
   auto window = _ref.read(windowControlProvider);
-  const plugins::Display primary = co_await _ref.read(displayInfoProvider)->primaryDisplay();
+  const auto displays = _ref.read(displayInfoProvider);
+  const plugins::Display primary = co_await displays->primaryDisplay();
   // Measured on the display's full area, not its work area.
   const QRectF area = primary.bounds;
   const QPointF place(area.left() + area.width() - kStripWidth - kStripRightMargin,

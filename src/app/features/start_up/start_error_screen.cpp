@@ -8,6 +8,7 @@
 #include "app/widgets/icons.h"
 #include "app/widgets/labels.h"
 #include "async/detached.h"
+#include "plugins/window_control/window_control_error.h"
 
 namespace zovra::app {
 namespace {
@@ -17,9 +18,16 @@ constexpr double kLargestStripWidth = 261;
 
 QCoro::Task<void> leaveStrip(std::shared_ptr<plugins::WindowControlPlugin> window,
                              std::shared_ptr<plugins::DisplayInfoPlugin> displays) {
-  co_await window->setAlwaysOnTop(false);
-  const QSizeF size = co_await window->getSize();
-  if (size.width() <= kLargestStripWidth) co_await restoreLargeWindow(window, displays);
+  try {
+    co_await window->setAlwaysOnTop(false);
+    const QSizeF size = co_await window->getSize();
+    if (size.width() <= kLargestStripWidth) {
+      auto restore = restoreLargeWindow(window, displays);
+      co_await std::move(restore);
+    }
+  } catch (const plugins::WindowControlError&) {
+    // Closed while this ran: there is no window left to bring back.
+  }
 }
 
 }  // namespace
