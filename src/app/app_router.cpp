@@ -85,6 +85,9 @@ routing::RefreshSource AppRouterState::refreshSource() const {
 
 void updateWindowBehavior(state::Container& container, AppRouterState& router,
                           const std::optional<std::string>& targetLocation) {
+  // Once the close has begun the window is on its way out: the sign-out it makes changes the
+  // state, but there is no window behaviour left to switch.
+  if (container.read(signoutOnCloseObserverProvider)->closing()) return;
   const bool mainMode = isMainMode(readGateState(container), targetLocation);
   const auto window = container.read(windowControlProvider);
   if (mainMode) {

@@ -1,6 +1,5 @@
 #include "app/app_routes.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 #include "app/app_router.h"
@@ -9,6 +8,9 @@
 #include "app/features/sign_in/login_screen.h"
 #include "app/features/sign_in/pending_approval_screen.h"
 #include "app/providers/selected_patient.h"
+#include "app/widgets/card.h"
+#include "app/widgets/labels.h"
+#include "app/widgets/theme.h"
 #include "app/widgets/width_switch.h"
 #include "async/subscription.h"
 #include "routing/page.h"
@@ -21,10 +23,13 @@ using ScreenBuilder = std::function<std::unique_ptr<QWidget>(const Container&)>;
 
 // Stands for a screen that is not in the application yet.
 std::unique_ptr<QWidget> temporaryScreen(const char* name) {
-  auto label = std::make_unique<QLabel>(QString::fromLatin1(name));
-  label->setObjectName(QString::fromLatin1(name));
+  auto page = std::make_unique<Backdrop>();
+  page->setObjectName(QString::fromLatin1(name));
+  auto* layout = new QVBoxLayout(page.get());
+  auto* label = new ThemedLabel(QString::fromLatin1(name), textFont(TextStyle::body));
   label->setAlignment(Qt::AlignCenter);
-  return label;
+  layout->addWidget(label);
+  return page;
 }
 
 std::unique_ptr<QWidget> miniApp(const Container&) { return temporaryScreen("MiniApp"); }
