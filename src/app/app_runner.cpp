@@ -98,11 +98,15 @@ QCoro::Task<void> relaunchOnRequest(ui::UiEngine* engine) {
   co_await std::move(relaunch);
 }
 
-void showStartError(ui::UiEngine& engine, const std::string& reason) {
+std::unique_ptr<QWidget> startErrorScreen(ui::UiEngine& engine, const std::string& reason) {
   ui::UiEngine* running = &engine;
-  engine.setRootView(std::make_unique<StartErrorScreen>(
+  return std::make_unique<StartErrorScreen>(
       QString::fromStdString(reason), [running] { async::startDetached(relaunchOnRequest(running)); },
-      engine.plugin<plugins::WindowControlPlugin>(), engine.plugin<plugins::DisplayInfoPlugin>()));
+      engine.plugin<plugins::WindowControlPlugin>(), engine.plugin<plugins::DisplayInfoPlugin>());
+}
+
+void showStartError(ui::UiEngine& engine, const std::string& reason) {
+  engine.setRootView(startErrorScreen(engine, reason));
 }
 
 QCoro::Task<void> appRunner(StartUpContext context, FeedResult feed) {
@@ -116,7 +120,8 @@ QCoro::Task<void> appRunner(StartUpContext context, FeedResult feed) {
     // Nothing else runs: no backend, no state container, no router, no hot keys, and the
     // window keeps the size and place the host gave it.
     ui::UiEngine* running = &engine;
-    engine.setRootView(NoConnectionScreen::standAlone(window, displays, [running] { return relaunchOnRequest(running); }));
+    context.showRootView(
+        NoConnectionScreen::standAlone(window, displays, [running] { return relaunchOnRequest(running); }));
     co_return;
   }
 
@@ -135,7 +140,7 @@ QCoro::Task<void> appRunner(StartUpContext context, FeedResult feed) {
     // Another start would fail the same way: no restart, the reason on the screen instead.
     const std::string reason = async::errorText(std::current_exception());
     console::printLine("The backend could not be initialised: " + reason);
-    showStartError(engine, "The connection to the Zovra service could not be set up: " + reason);
+    context.showRootView(startErrorScreen(engine, "The connection to the Zovra service could not be set up: " + reason));
     co_return;
   }
   co_await signOutAtStart(engine);
@@ -145,11 +150,11 @@ QCoro::Task<void> appRunner(StartUpContext context, FeedResult feed) {
   async::startDetached(prepareWindow(window, displays));
 
   if (updateRequired && portable) {
-    engine.setRootView(portableUpdateRoot(context, feed, window));
+    context.showRootView(portableUpdateRoot(context, feed, window));
   } else if (updateRequired) {
-    engine.setRootView(std::make_unique<UpdateRequiredScreen>(window, displays));
+    context.showRootView(std::make_unique<UpdateRequiredScreen>(window, displays));
   } else {
-    engine.setRootView(mainApplicationRoot(context, std::move(store)));
+    context.showRootView(mainApplicationRoot(context, std::move(store)));
   }
 }
 

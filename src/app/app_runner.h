@@ -35,6 +35,8 @@ struct StartUpContext {
   std::function<void(int exitCode)> exitProcess;
   // Told of the main application's root state container once it exists.
   std::function<void(const std::shared_ptr<state::Container>&)> onRootContainer;
+  // Puts the chosen root view on screen (the engine's root view).
+  std::function<void(std::unique_ptr<QWidget>)> showRootView;
 };
 
 // The window of the main application, each step awaited: normal title bar without its buttons,
@@ -46,8 +48,9 @@ QCoro::Task<void> prepareWindow(std::shared_ptr<plugins::WindowControlPlugin> wi
 // Restarts on the user's request (a "Try Again"): the restart count starts afresh.
 QCoro::Task<void> relaunchOnRequest(ui::UiEngine* engine);
 
-// Shows the error screen in place of every other view: `reason` below "Zovra could not start",
-// and "Try Again", which restarts the application.
+// The error screen: `reason` below "Zovra could not start", and "Try Again", which restarts
+// the application. showStartError shows it in place of every other view.
+std::unique_ptr<QWidget> startErrorScreen(ui::UiEngine& engine, const std::string& reason);
 void showStartError(ui::UiEngine& engine, const std::string& reason);
 
 // The start-up after the update feed has been read: offline, only the no-connection screen;

@@ -30,6 +30,8 @@ StartUpContext processStartUpContext(ui::UiEngine& engine) {
     return std::make_shared<PortableUpdateService>(PortableUpdateService::systemContext(arguments));
   };
   context.exitProcess = [](int exitCode) { QCoreApplication::exit(exitCode); };
+  ui::UiEngine* running = &engine;
+  context.showRootView = [running](std::unique_ptr<QWidget> root) { running->setRootView(std::move(root)); };
   return context;
 }
 
