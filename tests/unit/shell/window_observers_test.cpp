@@ -10,6 +10,7 @@
 #include "app/providers/auth_repository_provider.h"
 #include "app/providers/platform_plugins.h"
 #include "app/services/signout_on_close_observer.h"
+#include "app/widgets/width_switch.h"
 #include "async/completion.h"
 #include "console/console.h"
 #include "async/loop.h"
@@ -85,6 +86,41 @@ TEST(SignoutOnCloseTest, HidesSignsOutAndDestroysOnceWhateverTheSignOutDoes) {
     EXPECT_NE(console.find(row.line), std::string::npos) << console;
     auth->never->complete();
     for (int turn = 0; turn < 5; ++turn) async::runPendingWork();
+  }
+}
+
+}  // namespace
+}  // namespace zovra::app
+
+namespace zovra::app {
+namespace {
+
+// The main routes' layout follows the width it is given, at every layout, without navigation.
+TEST(WidthSwitchTest, SixHundredPixelsAndMoreGiveTheFullLayout) {
+  int builds = 0;
+  const auto named = [&builds](const char* name) {
+    return [&builds, name] {
+      ++builds;
+      auto widget = std::make_unique<QWidget>();
+      widget->setObjectName(QString::fromLatin1(name));
+      return widget;
+    };
+  };
+  WidthSwitch layouts(600, named("full"), named("compact"));
+  struct Step {
+    int width;
+    const char* shown;
+    int builds;
+  };
+  for (const Step& step : {Step{800, "full", 1}, Step{600, "full", 1}, Step{599, "compact", 2}, Step{260, "compact", 2},
+                           Step{600, "full", 3}}) {
+    SCOPED_TRACE(step.width);
+    layouts.resize(step.width, 400);
+    layouts.show();
+    async::runPendingWork();
+    ASSERT_TRUE(layouts.current());
+    EXPECT_EQ(layouts.current()->objectName().toStdString(), step.shown);
+    EXPECT_EQ(builds, step.builds) << "a layout is built only when it is switched to";
   }
 }
 
