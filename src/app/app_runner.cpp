@@ -5,7 +5,9 @@
 #include "app/features/gate/no_connection_screen.h"
 #include "app/features/gate/restore_large_window.h"
 #include "app/features/gate/update_required_screen.h"
+#include "app/features/main_frame/main_frame_slots.h"
 #include "app/features/portable_update/portable_update_screen.h"
+#include "app/features/settings/settings_dialog.h"
 #include "app/features/start_up/start_error_screen.h"
 #include "app/providers/app_config_provider.h"
 #include "app/providers/connectivity_provider.h"
@@ -66,9 +68,11 @@ std::unique_ptr<QWidget> portableUpdateRoot(const StartUpContext& context, const
 }
 
 std::unique_ptr<QWidget> mainApplicationRoot(const StartUpContext& context, std::shared_ptr<PreferencesStore> store) {
-  auto root = state::Container::create({preferencesStoreProvider.overrideWithValue(std::move(store)),
-                                        appConfigProvider.overrideWithValue(context.config),
-                                        uiEngineProvider.overrideWithValue(context.engine)});
+  auto root = state::Container::create(
+      {preferencesStoreProvider.overrideWithValue(std::move(store)), appConfigProvider.overrideWithValue(context.config),
+       uiEngineProvider.overrideWithValue(context.engine),
+       settingsDialogOpenerProvider.overrideWithValue(
+           [](QWidget& from, std::shared_ptr<state::Container> container) { showSettingsDialog(from, container); })});
   if (context.onRootContainer) context.onRootContainer(root);
   return buildApplicationRoot(root);
 }

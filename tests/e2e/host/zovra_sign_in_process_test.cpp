@@ -264,6 +264,26 @@ TEST_F(ZovraSignInProcessTest, SignsInWithGoogleWaitsForApprovalOnboardsAndSigns
   EXPECT_TRUE(QTest::qWaitFor([&] { return probe.hasNetWmState(*window, "_NET_WM_STATE_ABOVE"); }, 10000));
   picture(*window, "zovra_process_main_window");
 
+  // The user tile opens the settings dialog inside the window.
+  const QRect large = probe.geometry(*window);
+  probe.movePointer(large.topLeft() + QPoint(60, 28));
+  probe.pressButton();
+  probe.releaseButton();
+  picture(*window, "zovra_process_settings");
+
+  // Clicking into another application closes the dialog and leaves the strip near the corner.
+  const X11Probe::Window other = probe.createWindow(QRect(40, 40, 300, 200), Qt::darkCyan);
+  probe.movePointer(QPoint(100, 100));
+  probe.pressButton();
+  probe.releaseButton();
+  probe.focus(other);
+  ASSERT_TRUE(waitForLine("Window lost focus"));
+  const QRect screen = probe.rootGeometry();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return probe.geometry(*window) == QRect(screen.width() - 290, screen.height() - 125, 260, 50); }, 10000))
+      << "the strip is at " << probe.geometry(*window).x() << "," << probe.geometry(*window).y();
+  picture(*window, "zovra_process_strip");
+
   // Close signs out first, then the process ends with 0.
   const auto started = std::chrono::steady_clock::now();
   probe.requestClose(*window);
