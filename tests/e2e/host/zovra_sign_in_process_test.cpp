@@ -1,4 +1,5 @@
 #include <chrono>
+#include <unistd.h>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -115,6 +116,8 @@ class ZovraSignInProcessTest : public ::testing::Test {
   }
 
   void SetUp() override {
+    firestore->reset();
+    auth->reset();
     ASSERT_TRUE(home.isValid());
     // The browser: loads the sign-in page and follows its redirect to the loopback listener.
     browser = home.filePath("browser");
@@ -212,6 +215,49 @@ class ZovraSignInProcessTest : public ::testing::Test {
     ASSERT_EQ(zovra::testing::restCall("PATCH", url, body, &answer), 200) << answer.toStdString();
   }
 
+  // Starts zovra and walks it from the sign-in screen to the main window as a new physician
+  // does: Google sign-in, approval by an administrator, onboarding. Pictures of each step.
+  void signInToMainWindow(X11Probe::Window& shown) {
+    zovra.setProcessEnvironment(environment());
+    zovra.setProcessChannelMode(QProcess::MergedChannels);
+    zovra.start(QStringLiteral(ZOVRA_BIN_DIR "/zovra"), {});
+    ASSERT_TRUE(zovra.waitForStarted());
+
+    // Every run starts signed out, at the sign-in screen.
+    ASSERT_TRUE(waitForLine("Router detected auth state change: null"));
+    const auto window = findWindow();
+    ASSERT_TRUE(window);
+    shown = *window;
+    // Prepared: the large window.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return probe.geometry(*window).size() == QSize(800, 600); }, 10000));
+    EXPECT_FALSE(probe.hasNetWmState(*window, "_NET_WM_STATE_ABOVE"));
+    picture(*window, "zovra_process_sign_in");
+
+    // The Google button is the first control; the browser completes the flow.
+    keys.press(XK_Tab);
+    keys.press(XK_space);
+    const auto uid = waitForLine("Router detected auth state change: ((?!null$)\\S+)");
+    ASSERT_TRUE(uid && *uid != "null");
+    // The new account, once stored, waits for an administrator.
+    ASSERT_TRUE(waitForLine("saving user with uid: .*"));
+    picture(*window, "zovra_process_pending_approval");
+    EXPECT_FALSE(console.contains("ann@example.com")) << "the e-mail address reached the console";
+
+    approve(*uid);
+    // Seen at the next periodic re-read of the record.
+    ASSERT_TRUE(waitForLine("Router detected user info change: true", 40000));
+    picture(*window, "zovra_process_onboarding");
+    EXPECT_FALSE(probe.hasNetWmState(*window, "_NET_WM_STATE_ABOVE"));
+
+    // "Get Started" is the screen's last control.
+    keys.press(XK_Tab, true);
+    keys.press(XK_space);
+    ASSERT_TRUE(waitForLine("Router detected onboarding completion change: true"));
+    // Main mode: the window stays above the record application.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return probe.hasNetWmState(*window, "_NET_WM_STATE_ABOVE"); }, 10000));
+    picture(*window, "zovra_process_main_window");
+  }
+
   static inline std::unique_ptr<FirestoreEmulator> firestore;
   static inline std::unique_ptr<AuthEmulator> auth;
   static inline std::unique_ptr<GoogleOAuthFake> google;
@@ -226,43 +272,10 @@ class ZovraSignInProcessTest : public ::testing::Test {
 };
 
 TEST_F(ZovraSignInProcessTest, SignsInWithGoogleWaitsForApprovalOnboardsAndSignsOutOnClose) {
-  zovra.setProcessEnvironment(environment());
-  zovra.setProcessChannelMode(QProcess::MergedChannels);
-  zovra.start(QStringLiteral(ZOVRA_BIN_DIR "/zovra"), {});
-  ASSERT_TRUE(zovra.waitForStarted());
-
-  // Every run starts signed out, at the sign-in screen.
-  ASSERT_TRUE(waitForLine("Router detected auth state change: null"));
-  const auto window = findWindow();
-  ASSERT_TRUE(window);
-  // Prepared: the large window.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return probe.geometry(*window).size() == QSize(800, 600); }, 10000));
-  EXPECT_FALSE(probe.hasNetWmState(*window, "_NET_WM_STATE_ABOVE"));
-  picture(*window, "zovra_process_sign_in");
-
-  // The Google button is the first control; the browser completes the flow.
-  keys.press(XK_Tab);
-  keys.press(XK_space);
-  const auto uid = waitForLine("Router detected auth state change: ((?!null$)\\S+)");
-  ASSERT_TRUE(uid && *uid != "null");
-  // The new account, once stored, waits for an administrator.
-  ASSERT_TRUE(waitForLine("saving user with uid: .*"));
-  picture(*window, "zovra_process_pending_approval");
-  EXPECT_FALSE(console.contains("ann@example.com")) << "the e-mail address reached the console";
-
-  approve(*uid);
-  // Seen at the next periodic re-read of the record.
-  ASSERT_TRUE(waitForLine("Router detected user info change: true", 40000));
-  picture(*window, "zovra_process_onboarding");
-  EXPECT_FALSE(probe.hasNetWmState(*window, "_NET_WM_STATE_ABOVE"));
-
-  // "Get Started" is the screen's last control.
-  keys.press(XK_Tab, true);
-  keys.press(XK_space);
-  ASSERT_TRUE(waitForLine("Router detected onboarding completion change: true"));
-  // Main mode: the window stays above the record application.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return probe.hasNetWmState(*window, "_NET_WM_STATE_ABOVE"); }, 10000));
-  picture(*window, "zovra_process_main_window");
+  X11Probe::Window main = 0;
+  signInToMainWindow(main);
+  if (HasFatalFailure()) return;
+  const std::optional<X11Probe::Window> window = main;
 
   // The user tile opens the settings dialog inside the window.
   const QRect large = probe.geometry(*window);
@@ -293,6 +306,45 @@ TEST_F(ZovraSignInProcessTest, SignsInWithGoogleWaitsForApprovalOnboardsAndSigns
   EXPECT_EQ(zovra.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(zovra.exitCode(), 0);
   EXPECT_TRUE(console.contains("Firebase user signed out before exit")) << console.toStdString();
+}
+
+// Resident memory and processor time of the idle main window, by hand:
+//   scripts/test-env/keyring-wm build/<preset>/tests/zovra_sign_in_process_test
+//     --gtest_also_run_disabled_tests --gtest_filter='*Idle*'
+struct ProcessFigures {
+  double residentMiB = 0;
+  double cpuSeconds = 0;
+};
+
+ProcessFigures figuresOf(qint64 pid) {
+  ProcessFigures figures;
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (status.open(QIODevice::ReadOnly)) {
+    for (const QByteArray& line : status.readAll().split('\n')) {
+      if (line.startsWith("VmRSS:")) figures.residentMiB = line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    }
+  }
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (stat.open(QIODevice::ReadOnly)) {
+    const QByteArray text = stat.readAll();
+    // Fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    figures.cpuSeconds = (fields.at(11).toDouble() + fields.at(12).toDouble()) / sysconf(_SC_CLK_TCK);
+  }
+  return figures;
+}
+
+TEST_F(ZovraSignInProcessTest, DISABLED_IdleOnTheMainWindow) {
+  X11Probe::Window main = 0;
+  signInToMainWindow(main);
+  if (HasFatalFailure()) return;
+  QTest::qWait(2000);
+  const ProcessFigures start = figuresOf(zovra.processId());
+  QTest::qWait(60000);
+  const ProcessFigures idle = figuresOf(zovra.processId());
+  std::cout << "resident after start " << start.residentMiB << " MiB, after 60 s idle " << idle.residentMiB
+            << " MiB; processor time over 60 s idle " << (idle.cpuSeconds - start.cpuSeconds) * 1000 << " ms"
+            << std::endl;
 }
 
 }  // namespace
