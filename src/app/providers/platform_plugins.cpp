@@ -17,5 +17,7 @@ const state::Provider<std::shared_ptr<plugins::DisplayInfoPlugin>> displayInfoPr
     pluginProvider<plugins::DisplayInfoPlugin>("displayInfoProvider");
 const state::Provider<std::shared_ptr<plugins::LinkOpenerPlugin>> linkOpenerProvider =
     pluginProvider<plugins::LinkOpenerPlugin>("linkOpenerProvider");
+const state::Provider<std::shared_ptr<desktop_bridge::DesktopBridgePlugin>> desktopBridgeProvider =
+    pluginProvider<desktop_bridge::DesktopBridgePlugin>("desktopBridgeProvider");
 
 }  // namespace zovra::app

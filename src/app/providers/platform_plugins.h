@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "plugins/desktop_bridge/desktop_bridge_plugin.h"
 #include "plugins/display_info/display_info_plugin.h"
 #include "plugins/link_opener/link_opener_plugin.h"
 #include "plugins/window_control/window_control_plugin.h"
@@ -14,5 +15,7 @@ namespace zovra::app {
 extern const state::Provider<std::shared_ptr<plugins::WindowControlPlugin>> windowControlProvider;
 extern const state::Provider<std::shared_ptr<plugins::DisplayInfoPlugin>> displayInfoProvider;
 extern const state::Provider<std::shared_ptr<plugins::LinkOpenerPlugin>> linkOpenerProvider;
+// Hot keys and the clipboard (the desktop bridge).
+extern const state::Provider<std::shared_ptr<desktop_bridge::DesktopBridgePlugin>> desktopBridgeProvider;
 
 }  // namespace zovra::app
