@@ -12,7 +12,6 @@
 #include "app/providers/selected_patient.h"
 #include "app/providers/snackbar_message_provider.h"
 #include "app/repositories/firebase_storage_repository.h"
-#include "app/services/copy_note.h"
 #include "async/detached.h"
 #include "console/console.h"
 
@@ -137,10 +136,7 @@ QCoro::Task<void> HotKeyActions::insert(std::shared_ptr<HotKeyActions> self, Ins
       auto inserting = insertSections(self, insertion, std::move(patient));
       co_await std::move(inserting);
     } else {
-      // The clipboard must hold this patient's note before the paste keys go out.
-      auto copying = copyNote(self->_container->read(desktopBridgeProvider), std::move(patient));
-      co_await std::move(copying);
-      auto pasting = insertion.pasteAfterShortWait();
+      auto pasting = insertion.pasteWholeNote(std::move(patient));
       co_await std::move(pasting);
     }
   } catch (const OwnWindowFocusedError&) {

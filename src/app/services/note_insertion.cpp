@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/models/note_sections.h"
+#include "app/services/copy_note.h"
 #include "async/scheduler.h"
 
 namespace zovra::app {
@@ -64,6 +65,14 @@ QCoro::Task<void> NoteInsertion::insertAssessmentAndPlan(ClipboardItem item) {
 QCoro::Task<void> NoteInsertion::sendTab() {
   sendTabKeys();
   co_await async::scheduler().delay(kShortWait);
+}
+
+QCoro::Task<void> NoteInsertion::pasteWholeNote(Patient patient) {
+  // Awaited: pasting before the write completes would paste what the clipboard held before,
+  // such as the previous patient's note.
+  auto copying = copyNote(_clipboard, std::move(patient));
+  co_await std::move(copying);
+  co_await pasteAfterShortWait();
 }
 
 QCoro::Task<void> NoteInsertion::pasteAfterShortWait() {

@@ -55,8 +55,9 @@ class NoteInsertion {
   QCoro::Task<void> insertAssessmentAndPlan(desktop_bridge::ClipboardItem item);
   QCoro::Task<void> sendTab();
 
-  // The paste keys once, after the short wait.
-  QCoro::Task<void> pasteAfterShortWait();
+  // The whole note of `patient` as one text: on the clipboard first, then the paste keys
+  // after the short wait.
+  QCoro::Task<void> pasteWholeNote(Patient patient);
 
   void sendPasteKeys();
   void sendEnterKeys();
@@ -64,6 +65,7 @@ class NoteInsertion {
 
  private:
   QCoro::Task<void> writeAndPaste(desktop_bridge::ClipboardItem item);
+  QCoro::Task<void> pasteAfterShortWait();
   keyboard_input::KeyboardInput& keyboard();
 
   std::shared_ptr<desktop_bridge::DesktopBridgePlugin> _clipboard;

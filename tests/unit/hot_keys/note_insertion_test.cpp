@@ -7,6 +7,7 @@
 
 #include "app/models/patient.h"
 #include "app/providers/note_preferences_providers.h"
+#include "app/services/copy_note.h"
 #include "app/services/note_insertion.h"
 #include "async/detached.h"
 #include "async/loop.h"
@@ -51,11 +52,14 @@ class RecordingClipboard final : public desktop_bridge::DesktopBridgePlugin {
   async::Stream<desktop_bridge::HotKeyPress> hotKeyPresses() const override { return {}; }
   QCoro::Task<void> writeClipboard(std::vector<ClipboardItem> items) override {
     co_await async::nextTurn();
+    if (writeTime > 0ms) co_await async::scheduler().delay(writeTime);
     if (failing) throw desktop_bridge::DesktopBridgeError("the clipboard is gone");
     _timeline.add("clipboard " + items.at(0).text);
   }
 
   bool failing = false;
+  // How long a write takes to complete.
+  std::chrono::milliseconds writeTime{0};
 
  private:
   Timeline& _timeline;
@@ -100,31 +104,34 @@ Patient patientWithNote() {
 
 class NoteInsertionWalk : public ::testing::Test {
  protected:
-  // Runs the walk to its end on the manual clock; the error it ended with, if any.
-  std::optional<std::string> walk(std::vector<std::string> order, const std::string& prelim = "..prelim",
-                                  const Patient& patient = patientWithNote()) {
-    timeline.restart();
-    NoteInsertion insertion(clipboard, keyboard, [this] { return ownWindowFocused; });
+  // Runs `task` to its end on the manual clock; the error it ended with, if any.
+  std::optional<std::string> runToEnd(QCoro::Task<void> task) {
     std::optional<std::string> error;
     bool done = false;
-    async::startDetached(run(insertion, std::move(order), noteInsertionItems(patient, prelim),
-                             [&prelim] { return prelim; }, timeline, error, done));
+    async::startDetached(run(std::move(task), timeline, error, done));
     for (int step = 0; step < 1000 && !done; ++step) clock->advance(10ms);
     EXPECT_TRUE(done) << "the insertion never ended";
     return error;
   }
 
-  static QCoro::Task<void> run(NoteInsertion& insertion, std::vector<std::string> order, NoteInsertionItems items,
-                               std::function<std::string()> prelim, Timeline& timeline,
-                               std::optional<std::string>& error, bool& done) {
+  static QCoro::Task<void> run(QCoro::Task<void> task, Timeline& timeline, std::optional<std::string>& error,
+                               bool& done) {
     try {
-      auto walking = insertion.insertNote(std::move(order), std::move(items), std::move(prelim));
-      co_await std::move(walking);
+      co_await std::move(task);
       timeline.add("done");
     } catch (const std::exception& failure) {
       error = failure.what();
     }
     done = true;
+  }
+
+  // Runs the walk to its end on the manual clock; the error it ended with, if any.
+  std::optional<std::string> walk(std::vector<std::string> order, const std::string& prelim = "..prelim",
+                                  const Patient& patient = patientWithNote()) {
+    timeline.restart();
+    NoteInsertion insertion(clipboard, keyboard, [this] { return ownWindowFocused; });
+    return runToEnd(insertion.insertNote(std::move(order), noteInsertionItems(patient, prelim),
+                                         [&prelim] { return prelim; }));
   }
 
   std::shared_ptr<async::ManualScheduler> clock = std::make_shared<async::ManualScheduler>();
@@ -204,6 +211,15 @@ TEST_F(NoteInsertionWalk, StopsAtTheFirstFailure) {
     EXPECT_EQ(walk({"prelim", "tab", "history"}), c.error);
     EXPECT_EQ(timeline.lines, c.timeline);
   }
+}
+
+TEST_F(NoteInsertionWalk, PastesTheWholeNoteOnlyOnceItsWriteHasCompleted) {
+  clipboard->writeTime = 200ms;
+  timeline.restart();
+  NoteInsertion insertion(clipboard, keyboard, [] { return false; });
+  EXPECT_EQ(runToEnd(insertion.pasteWholeNote(patientWithNote())), std::nullopt);
+  EXPECT_EQ(timeline.lines, (std::vector<std::string>{"200 clipboard " + wholeNoteText(patientWithNote()),
+                                                      "250 Ctrl+V", "250 done"}));
 }
 
 }  // namespace
