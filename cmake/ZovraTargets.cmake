@@ -36,9 +36,15 @@ endfunction()
 #               tests that run the real thing; never by the application module.
 # Without API_SOURCES and API_LIBS the plugin is its one target (the backend kit, which the
 # application uses whole).
+# A plugin whose implementation is costly to load (audio, network, gRPC) has a third target:
+#   <name>_registration  its registration function alone (REGISTRATION_SOURCES and _LIBS),
+#               binding the interface to be made from <name> on first use
+#               (engine/plugin_library.h). The host links this in place of <name>, which is
+#               built with the host and loaded when the application first resolves the plugin.
 function(zovra_add_plugin name)
   cmake_parse_arguments(P "" ""
-    "API_SOURCES;API_LIBS;SOURCES;LIBS;LINUX_SOURCES;LINUX_LIBS;WINDOWS_SOURCES;WINDOWS_LIBS" ${ARGN})
+    "API_SOURCES;API_LIBS;REGISTRATION_SOURCES;REGISTRATION_LIBS;SOURCES;LIBS;LINUX_SOURCES;LINUX_LIBS;WINDOWS_SOURCES;WINDOWS_LIBS"
+    ${ARGN})
   if(WIN32)
     set(platform_sources ${P_WINDOWS_SOURCES})
     set(platform_libs ${P_WINDOWS_LIBS})
@@ -63,15 +69,31 @@ function(zovra_add_plugin name)
     set_property(GLOBAL APPEND PROPERTY ZOVRA_PLUGIN_APIS ${api})
   endif()
 
+  set(registration)
+  if(P_REGISTRATION_SOURCES)
+    set(registration ${name}_registration)
+    add_library(${registration} SHARED ${P_REGISTRATION_SOURCES})
+    target_include_directories(${registration} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${registration} PUBLIC ui_engine ${api} ${P_REGISTRATION_LIBS})
+    set_target_properties(${registration} PROPERTIES BUILD_RPATH "$ORIGIN" ZOVRA_PLATFORM_IMPLEMENTATION ON)
+    zovra_warnings(${registration})
+  endif()
+
   add_library(${name} SHARED ${P_SOURCES} ${platform_sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ui_engine ${api} ${P_LIBS} ${platform_libs})
+  # With its registration, so that a test linking the implementation registers it as the host does.
+  target_link_libraries(${name} PUBLIC ui_engine ${api} ${registration} ${P_LIBS} ${platform_libs})
   set_target_properties(${name} PROPERTIES BUILD_RPATH "$ORIGIN")
   if(api)
     set_target_properties(${name} PROPERTIES ZOVRA_PLATFORM_IMPLEMENTATION ON)
   endif()
   zovra_warnings(${name})
-  set_property(GLOBAL APPEND PROPERTY ZOVRA_NATIVE_PLUGINS ${name})
+  if(registration)
+    set_property(GLOBAL APPEND PROPERTY ZOVRA_NATIVE_PLUGINS ${registration})
+    set_property(GLOBAL APPEND PROPERTY ZOVRA_PLUGINS_LOADED_ON_FIRST_USE ${name})
+  else()
+    set_property(GLOBAL APPEND PROPERTY ZOVRA_NATIVE_PLUGINS ${name})
+  endif()
 endfunction()
 
 # Fails the configuration when `target` reaches a platform implementation (a target with the

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLayout>
 #include <QVBoxLayout>
 
 namespace zovra::ui {
@@ -26,8 +27,10 @@ void UiView::setContent(std::unique_ptr<QWidget> content) {
 }
 
 void UiView::render() {
-  // Lays the tree out and paints it once off screen, as the first frame would be.
-  _window->grab();
+  // The frame is the polished, laid-out tree; Qt paints it when the window shows it. Painting
+  // it off screen as well would draw every first frame twice, once for nothing.
+  _window->ensurePolished();
+  if (QLayout* layout = _window->layout()) layout->activate();
 }
 
 void UiView::refreshFonts() {

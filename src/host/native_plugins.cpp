@@ -27,6 +27,8 @@ struct NativePlugin {
 };
 
 // Plugins whose implementation has not landed yet keep their place and name in the order.
+// Every plugin is bound here, before the first frame; audio, network status and the backend
+// kit make their implementation, and load its library, when the application first uses them.
 constexpr std::array<NativePlugin, 17> kNativePlugins{{
     {"AudioPlaybackPlugin", plugins::registerAudioPlaybackPlugin},
     {"UpdateCheckPlugin", plugins::registerUpdateCheckPlugin},

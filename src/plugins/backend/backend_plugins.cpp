@@ -1,26 +1,12 @@
-#include "plugins/backend/backend_plugins.h"
-
 #include "backend/plugins/backend_kit.h"
-#include "engine/plugin_registrar.h"
+#include "engine/plugin_library.h"
 
 namespace zovra::backend {
 
-void registerBackendFirestorePlugin(ui::PluginRegistrar& registrar) {
-  registrar.bind<BackendFirestore>(BackendKit::shared());
-}
-
-void registerBackendAppCheckPlugin(ui::PluginRegistrar&) {}
-
-void registerBackendAuthPlugin(ui::PluginRegistrar& registrar) {
-  registrar.bind<BackendAuth>(BackendKit::shared());
-}
-
-void registerBackendCorePlugin(ui::PluginRegistrar& registrar) {
-  registrar.bind<BackendCore>(BackendKit::shared());
-}
-
-void registerBackendStoragePlugin(ui::PluginRegistrar& registrar) {
-  registrar.bind<BackendStorage>(BackendKit::shared());
-}
+// One kit behind the four services, for as long as any of them is held.
+ZOVRA_PLUGIN_IMPLEMENTATION(BackendFirestorePlugin, BackendFirestore) { return BackendKit::shared(); }
+ZOVRA_PLUGIN_IMPLEMENTATION(BackendAuthPlugin, BackendAuth) { return BackendKit::shared(); }
+ZOVRA_PLUGIN_IMPLEMENTATION(BackendCorePlugin, BackendCore) { return BackendKit::shared(); }
+ZOVRA_PLUGIN_IMPLEMENTATION(BackendStoragePlugin, BackendStorage) { return BackendKit::shared(); }
 
 }  // namespace zovra::backend

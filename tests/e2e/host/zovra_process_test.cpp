@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include "support/x11_window_close.h"
+
 // The real executable with its real application module, on the test's own X server.
 namespace {
 
@@ -18,13 +20,6 @@ class XConnection {
   XConnection() : _connection(xcb_connect(nullptr, nullptr)) {}
   ~XConnection() { xcb_disconnect(_connection); }
   bool ok() const { return xcb_connection_has_error(_connection) == 0; }
-
-  xcb_atom_t atom(const char* name) {
-    auto reply = xcb_intern_atom_reply(_connection, xcb_intern_atom(_connection, 0, strlen(name), name), nullptr);
-    xcb_atom_t value = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    free(reply);
-    return value;
-  }
 
   // The viewable top-level window whose WM_NAME is `title`.
   std::optional<xcb_window_t> findViewable(const std::string& title) {
@@ -39,17 +34,7 @@ class XConnection {
     return found;
   }
 
-  void requestClose(xcb_window_t window) {
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = atom("WM_PROTOCOLS");
-    message.data.data32[0] = atom("WM_DELETE_WINDOW");
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-    xcb_flush(_connection);
-  }
+  void requestClose(xcb_window_t window) { zovra::test_support::requestWindowClose(_connection, window); }
 
  private:
   std::string nameOf(xcb_window_t window) {

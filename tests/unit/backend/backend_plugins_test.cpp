@@ -1,3 +1,4 @@
+#include <grpc/grpc.h>
 #include <gtest/gtest.h>
 
 #include "async/blocking_wait.h"
@@ -63,6 +64,8 @@ TEST(BackendPlugins, TheHostRegistersOneKitUnderTheFourServiceNames) {
   EXPECT_EQ(auth->auth()->currentUser(), std::nullopt);
   EXPECT_EQ(storage->storage().ref("debug_logs/t/0.jpg").fullPath(), "debug_logs/t/0.jpg");
   EXPECT_EQ(firestore->firestore().collection("users").document("u1").path(), "users/u1");
+  // gRPC starts, and the database's channel is made, with the first database call.
+  EXPECT_FALSE(grpc_is_initialized());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "async/blocking_wait.h"
 #include "async/loop.h"
+#include "engine/plugin_library.h"
 #include "engine/ui_engine.h"
 
 namespace zovra::ui {
@@ -92,6 +94,63 @@ TEST(PluginRegistry, TopLevelEventsGoToDelegatesInRegistrationOrderUntilConsumed
   QEvent close(QEvent::Close);
   EXPECT_TRUE(engine->offerTopLevelEvent(window, close));
   EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST(PluginRegistry, AnImplementationBoundOnFirstUseIsMadeAtTheFirstLookupAndThenKept) {
+  auto engine = UiEngine::create(fixtureProject());
+  engine->run();
+  PluginRegistrar* registrar = engine->pluginRegistrar("GreeterPlugin");
+  int made = 0;
+  registrar->bindOnFirstUse<Greeter>([&]() -> std::shared_ptr<Greeter> {
+    ++made;
+    return std::make_shared<LoopGreeter>();
+  });
+  EXPECT_TRUE(registrar->hasBindings());
+  EXPECT_EQ(made, 0);
+
+  auto first = engine->plugin<Greeter>();
+  EXPECT_EQ(engine->plugin<Greeter>(), first);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(async::blockingWait(first->greet("ward")), "hello ward");
+
+  // A later binding replaces it, as a test's stand-in replaces the real plugin.
+  auto standIn = std::make_shared<LoopGreeter>();
+  registrar->bind<Greeter>(standIn);
+  EXPECT_EQ(engine->plugin<Greeter>(), standIn);
+}
+
+TEST(PluginRegistry, AnImplementationThatCannotBeMadeFailsTheLookupUntilItCanBe) {
+  auto engine = UiEngine::create(fixtureProject());
+  engine->run();
+  bool available = false;
+  engine->pluginRegistrar("GreeterPlugin")->bindOnFirstUse<Greeter>([&]() -> std::shared_ptr<Greeter> {
+    if (!available) throw ChannelError("the greeter's library is missing");
+    return std::make_shared<LoopGreeter>();
+  });
+  EXPECT_THROW(engine->plugin<Greeter>(), ChannelError);
+  available = true;
+  EXPECT_NE(engine->plugin<Greeter>(), nullptr);
+}
+
+// What the application sees when a plugin library loaded on first use is not as the host expects.
+TEST(PluginRegistry, APluginLibraryThatIsMissingOrMakesNothingFailsWithItsName) {
+  auto engine = UiEngine::create(fixtureProject());
+  engine->run();
+  PluginRegistrar* registrar = engine->pluginRegistrar("GreeterPlugin");
+  auto failure = [&] {
+    try {
+      engine->plugin<Greeter>();
+    } catch (const ChannelError& error) {
+      return std::string(error.what());
+    }
+    return std::string("no failure");
+  };
+
+  registrar->bindOnFirstUse(implementationFromLibrary<Greeter>("no_such_plugin"));
+  EXPECT_THAT(failure(), testing::HasSubstr("Cannot load the plugin library no_such_plugin"));
+  // A library beside the engine that makes no greeter.
+  registrar->bindOnFirstUse(implementationFromLibrary<Greeter>("async"));
+  EXPECT_EQ(failure(), "The plugin library async has no zovra_make_GreeterPlugin");
 }
 
 }  // namespace

@@ -59,6 +59,15 @@ TEST(UiEngine, AnExceptionFromTheEntryReachesTheUnhandledErrorHandler) {
   EXPECT_EQ(errors, 1);
 }
 
+// A root view that counts the times it is painted.
+class PaintCounter : public QWidget {
+ public:
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
 TEST(UiEngine, TheNextFrameCallbackRunsOnceAfterTheRootViewIsDrawn) {
   UiViewController controller(QSize(400, 300), projectWith({"x"}));
   int frames = 0;
@@ -70,6 +79,20 @@ TEST(UiEngine, TheNextFrameCallbackRunsOnceAfterTheRootViewIsDrawn) {
   controller.forceRedraw();
   QCoreApplication::sendPostedEvents();
   EXPECT_EQ(frames, 1);
+}
+
+// The first frame is laid out for the window that shows it, and painted only by showing it.
+TEST(UiEngine, TheFirstFrameIsLaidOutToTheViewAndNotPaintedOffScreen) {
+  UiViewController controller(QSize(400, 300), projectWith({"--no-root-view"}));
+  auto root = std::make_unique<PaintCounter>();
+  PaintCounter* view = root.get();
+  controller.engine()->setRootView(std::move(root));
+  bool drawn = false;
+  controller.engine()->setNextFrameCallback([&] { drawn = true; });
+  QCoreApplication::sendPostedEvents();
+  ASSERT_TRUE(drawn);
+  EXPECT_EQ(view->size(), QSize(400, 300));
+  EXPECT_EQ(view->paints, 0);
 }
 
 TEST(UiEngine, NoFrameIsDrawnWhileTheApplicationSetsNoRootView) {

@@ -83,8 +83,12 @@ FirestoreClient::FirestoreClient(FirestoreSettings settings, IdTokenProvider idT
     : _settings(std::move(settings)),
       _idToken(std::move(idToken)),
       _databaseName("projects/" + _settings.projectId + "/databases/(default)"),
-      _documentsRoot(_databaseName + "/documents"),
-      _connection(GrpcConnection::to(_settings)) {}
+      _documentsRoot(_databaseName + "/documents") {}
+
+GrpcConnection& FirestoreClient::connection() {
+  if (!_connection) _connection = GrpcConnection::to(_settings);
+  return *_connection;
+}
 
 std::string FirestoreClient::documentName(const std::string& path) const {
   return _documentsRoot + "/" + path;
@@ -127,8 +131,8 @@ QCoro::Task<void> FirestoreClient::commitOnce(const v1::CommitRequest& request, 
   const auto deadline = deadlineAfter(_settings.requestTimeout);
   // Sent only on a connected channel, so that a failure before anything could be sent is
   // known as such.
-  const std::uint64_t generation = _connection->generation();
-  if (!co_await _connection->connected(deadline)) {
+  const std::uint64_t generation = connection().generation();
+  if (!co_await connection().connected(deadline)) {
     throw FirestoreError(ErrorCode::Unavailable, "The database cannot be reached; the write was not sent");
   }
   auto call = std::make_shared<UnaryCall<v1::CommitRequest, v1::CommitResponse>>();
@@ -137,12 +141,12 @@ QCoro::Task<void> FirestoreClient::commitOnce(const v1::CommitRequest& request, 
   call->request = request;
 
   LoopCompletion<grpc::Status> finished;
-  _connection->stub().async()->Commit(
+  connection().stub().async()->Commit(
       &call->context, &call->request, &call->response,
       [call, complete = finished.completer()](grpc::Status status) { complete(std::move(status)); });
   const grpc::Status status = co_await finished;
   if (status.ok()) co_return;
-  if (status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED) _connection->drop(generation);
+  if (status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED) connection().drop(generation);
   throw commitFailure(status);
 }
 
@@ -176,7 +180,7 @@ QCoro::Task<std::optional<v1::Document>> FirestoreClient::getDocument(std::strin
   request.set_database(_databaseName);
   request.add_documents(name);
   auto responses = co_await readAll<v1::BatchGetDocumentsRequest, v1::BatchGetDocumentsResponse>(
-      *_connection, _settings.requestTimeout, co_await callMetadata(), std::move(request),
+      connection(), _settings.requestTimeout, co_await callMetadata(), std::move(request),
       [](auto& stub, auto* context, auto* request, auto* reader) {
         stub.async()->BatchGetDocuments(context, request, reader);
       });
@@ -191,7 +195,7 @@ QCoro::Task<std::vector<v1::Document>> FirestoreClient::runQuery(std::string par
   request.set_parent(parent);
   *request.mutable_structured_query() = std::move(query);
   auto responses = co_await readAll<v1::RunQueryRequest, v1::RunQueryResponse>(
-      *_connection, _settings.requestTimeout, co_await callMetadata(), std::move(request),
+      connection(), _settings.requestTimeout, co_await callMetadata(), std::move(request),
       [](auto& stub, auto* context, auto* request, auto* reader) { stub.async()->RunQuery(context, request, reader); });
   std::vector<v1::Document> documents;
   for (auto& response : responses) {

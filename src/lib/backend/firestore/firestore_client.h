@@ -42,7 +42,9 @@ class FirestoreClient {
 
   // The headers of one call: the database's routing headers and the ID token when signed in.
   QCoro::Task<CallMetadata> callMetadata();
-  GrpcConnection& connection() { return *_connection; }
+  // Made on the first call, so that gRPC's start-up and the channel cost nothing until the
+  // application first reaches the database.
+  GrpcConnection& connection();
 
  private:
   QCoro::Task<void> commitOnce(const v1::CommitRequest& request, const CallMetadata& metadata);

@@ -1,13 +1,10 @@
 #include <memory>
 
-#include "engine/plugin_registrar.h"
-#include "plugins/audio_capture/audio_capture_registration.h"
+#include "engine/plugin_library.h"
 #include "plugins/audio_capture/linux/qt_audio_capture.h"
 
 namespace zovra::plugins {
 
-void registerAudioCapturePlugin(ui::PluginRegistrar& registrar) {
-  registrar.bind<AudioCapturePlugin>(std::make_shared<QtAudioCapture>());
-}
+ZOVRA_PLUGIN_IMPLEMENTATION(AudioCapturePlugin, AudioCapturePlugin) { return std::make_shared<QtAudioCapture>(); }
 
 }  // namespace zovra::plugins

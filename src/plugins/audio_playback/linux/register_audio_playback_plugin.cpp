@@ -1,13 +1,10 @@
 #include <memory>
 
-#include "engine/plugin_registrar.h"
-#include "plugins/audio_playback/audio_playback_registration.h"
+#include "engine/plugin_library.h"
 #include "plugins/audio_playback/linux/qt_audio_playback.h"
 
 namespace zovra::plugins {
 
-void registerAudioPlaybackPlugin(ui::PluginRegistrar& registrar) {
-  registrar.bind<AudioPlaybackPlugin>(std::make_shared<QtAudioPlayback>());
-}
+ZOVRA_PLUGIN_IMPLEMENTATION(AudioPlaybackPlugin, AudioPlaybackPlugin) { return std::make_shared<QtAudioPlayback>(); }
 
 }  // namespace zovra::plugins

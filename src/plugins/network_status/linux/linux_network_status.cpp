@@ -1,8 +1,7 @@
 #include "plugins/network_status/linux/linux_network_status.h"
 
 #include "async/loop.h"
-#include "engine/plugin_registrar.h"
-#include "plugins/network_status/network_status_registration.h"
+#include "engine/plugin_library.h"
 
 namespace zovra::plugins {
 
@@ -62,8 +61,6 @@ async::Stream<ConnectivityReport> LinuxNetworkStatus::connectivityChanges() {
       });
 }
 
-void registerNetworkStatusPlugin(ui::PluginRegistrar& registrar) {
-  registrar.bind<NetworkStatusPlugin>(std::make_shared<LinuxNetworkStatus>());
-}
+ZOVRA_PLUGIN_IMPLEMENTATION(NetworkStatusPlugin, NetworkStatusPlugin) { return std::make_shared<LinuxNetworkStatus>(); }
 
 }  // namespace zovra::plugins
