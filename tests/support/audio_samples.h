@@ -24,6 +24,20 @@ inline QByteArray sinePcm(double frequency, double seconds, int amplitude, int s
   return pcm;
 }
 
+// Loud audio that numbers itself, so that a recording of it shows any gap or reordering: each
+// pair of samples holds its own index (the low 13 bits, then the next 13), at least 4096 from
+// zero. `first` is the index of the first pair, so that one numbering can be fed in parts.
+inline QByteArray numberedPcm(qsizetype first, qsizetype pairs) {
+  QByteArray pcm(pairs * 4, Qt::Uninitialized);
+  for (qsizetype pair = 0; pair < pairs; ++pair) {
+    const qsizetype index = first + pair;
+    const std::int16_t samples[2] = {static_cast<std::int16_t>(4096 + (index & 0x1fff)),
+                                     static_cast<std::int16_t>(-4096 - ((index >> 13) & 0x1fff))};
+    std::memcpy(pcm.data() + pair * 4, samples, sizeof samples);
+  }
+  return pcm;
+}
+
 inline QByteArray silencePcm(double seconds, int sampleRate = 16000) {
   return QByteArray(static_cast<qsizetype>(seconds * sampleRate) * 2, '\0');
 }

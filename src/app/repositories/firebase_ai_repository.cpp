@@ -8,6 +8,7 @@
 #include "app/providers/audio_recorder_providers.h"
 #include "app/providers/device_preferences_providers.h"
 #include "app/providers/model_provider.h"
+#include "app/providers/recording_status.h"
 #include "app/providers/snackbar_message_provider.h"
 #include "app/repositories/ai/ai_tools.h"
 #include "app/repositories/ai/identification_request.h"
@@ -50,7 +51,15 @@ std::shared_ptr<FirebaseAIRepository> FirebaseAIRepository::create(state::Ref re
 }
 
 FirebaseAIRepository::FirebaseAIRepository(state::Ref ref, std::size_t requestSizeLimit)
-    : _ref(std::move(ref)), _requestSizeLimit(requestSizeLimit) {}
+    : _ref(std::move(ref)), _requestSizeLimit(requestSizeLimit) {
+  // A recording the microphone or the audio system cut short keeps what came before; the
+  // physician should know that the rest of the consultation is not being heard.
+  _ref.listen(recordingStatusProvider, [this](const RecordingStatus& before, const RecordingStatus& now) {
+    if (now.interruption && now.interruption != before.interruption && isRecording()) {
+      showMessage(std::string(kRecordingInterrupted) + *now.interruption);
+    }
+  });
+}
 
 QCoro::Task<void> FirebaseAIRepository::handlePositiveButtonPress() {
   if (isRecording()) {

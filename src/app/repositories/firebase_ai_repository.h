@@ -46,6 +46,8 @@ class FirebaseAIRepository final : public AIRepository, public std::enable_share
  public:
   static constexpr std::chrono::seconds kFirstPictureDelay{1};
   static constexpr std::chrono::milliseconds kRecorderRetryDelay{500};
+  // Shown, followed by the reason, when the running recording is cut short.
+  static constexpr const char* kRecordingInterrupted = "The recording was interrupted: ";
   // How long identification waits for the patient list before matching against what is cached.
   static constexpr std::chrono::seconds kPatientListWait{5};
   // Messages of function responses one task may send; calls in the reply to the last stay unanswered.

@@ -53,6 +53,8 @@ AudioRecordService::AudioRecordService(state::Ref ref, std::shared_ptr<plugins::
     : _ref(std::move(ref)), _recorder(std::move(recorder)), _levels(_recorder->levelReadings(kLevelInterval)) {
   _ref.listen(recorderDetectingProvider, [](const bool&, const bool&) {});
   _detecting = _ref.notifier(recorderDetectingProvider);
+  _ref.listen(recordingStatusProvider, [](const RecordingStatus&, const RecordingStatus&) {});
+  _status = _ref.notifier(recordingStatusProvider);
 }
 
 QCoro::Task<void> AudioRecordService::start(std::optional<plugins::InputDevice> device) {
@@ -60,12 +62,13 @@ QCoro::Task<void> AudioRecordService::start(std::optional<plugins::InputDevice> 
   const std::uint64_t attempt = ++_generation;
   // Nothing is heard until the new recording hears it, also when this start does not get that far.
   setDetecting(false);
+  _status->set({});
   const bool permitted = co_await _recorder->hasPermission();
   if (superseded(attempt)) co_return;
   if (!permitted) throw plugins::AudioCaptureError(kNoPermission);
 
   console::printLine("--- [REC] AudioRecordService starting ---");
-  _chunks.cancel();
+  endListening();
   _gate.reset();
   const bool recordingBefore = co_await _recorder->isRecording();
   if (superseded(attempt)) co_return;
@@ -109,10 +112,35 @@ void AudioRecordService::listen(const async::Stream<QByteArray>& chunks) {
       [this](const QByteArray& chunk) {
         if (_gate) _gate->add(chunk);
       },
-      [](std::exception_ptr error) {
-        console::printLine("--- [REC] ERROR in byte stream: " + async::errorText(error));
-      });
+      [this](std::exception_ptr error) { interrupted(error); });
+  _sourceChanges = _recorder->sourceChanges().subscribe(
+      [this](const plugins::InputDevice& microphone) { continuesFrom(microphone); });
 }
+
+// The recorder has ended the recording; what was kept stays for stop().
+void AudioRecordService::interrupted(std::exception_ptr error) {
+  const std::string reason = async::errorText(error);
+  console::printLine("--- [REC] ERROR in byte stream: " + reason);
+  if (_status->state().interruption) return;
+  RecordingStatus status = _status->state();
+  status.interruption = reason;
+  _status->set(std::move(status));
+}
+
+// The consultation goes on from another microphone; the physician should know which.
+void AudioRecordService::continuesFrom(const plugins::InputDevice& microphone) {
+  console::printLine("--- [REC] Microphone changed: the recording continues from \"" + microphone.label + "\" ---");
+  RecordingStatus status = _status->state();
+  status.continuedFrom = microphone;
+  _status->set(std::move(status));
+}
+
+void AudioRecordService::endListening() {
+  _chunks.cancel();
+  _sourceChanges.cancel();
+}
+
+const RecordingStatus& AudioRecordService::status() const { return _status->state(); }
 
 QCoro::Task<std::optional<QByteArray>> AudioRecordService::stop() {
   const auto self = shared_from_this();
@@ -122,7 +150,7 @@ QCoro::Task<std::optional<QByteArray>> AudioRecordService::stop() {
   std::optional<RetainedAudio> retained;
   if (_gate) retained.emplace(std::move(_gate->retained()));
   _gate.reset();
-  _chunks.cancel();
+  endListening();
   co_await _recorder->stop();
 
   std::optional<QByteArray> wav;
@@ -141,7 +169,7 @@ QCoro::Task<std::vector<plugins::InputDevice>> AudioRecordService::getMicrophone
 
 void AudioRecordService::dispose() {
   ++_generation;
-  _chunks.cancel();
+  endListening();
   _gate.reset();
   async::startDetached(release(_recorder));
 }

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 
+#include "app/providers/recording_status.h"
 #include "app/services/silence_gate.h"
 #include "async/stream.h"
 #include "async/subscription.h"
@@ -40,13 +41,19 @@ class AudioRecordService : public std::enable_shared_from_this<AudioRecordServic
   QCoro::Task<void> start(std::optional<plugins::InputDevice> device);
 
   // Ends the recording: the WAV file of everything kept since the start, or none when
-  // nothing was kept or nothing was recording.
+  // nothing was kept or nothing was recording. A recording cut short by a fault still gives
+  // what was kept before it; status() says why it was cut short.
   QCoro::Task<std::optional<QByteArray>> stop();
+
+  // What happened to the current or last recording that nobody asked for; also the value of
+  // recordingStatusProvider.
+  const RecordingStatus& status() const;
 
   // The microphones in the recorder's order.
   QCoro::Task<std::vector<plugins::InputDevice>> getMicrophones();
 
-  // The recorder's input level in decibels below full scale, every kLevelInterval while recording.
+  // The recorder's input level in decibels below full scale while recording: one reading per
+  // kLevelInterval of audio, and silence every kLevelInterval once no audio comes.
   const async::Stream<double>& inputLevels() const { return _levels; }
 
   // Ends any recording and gives the microphone back.
@@ -60,13 +67,18 @@ class AudioRecordService : public std::enable_shared_from_this<AudioRecordServic
   bool superseded(std::uint64_t attempt) const { return attempt != _generation; }
   QCoro::Task<void> abandon(std::uint64_t attempt);
   void listen(const async::Stream<QByteArray>& chunks);
+  void interrupted(std::exception_ptr error);
+  void continuesFrom(const plugins::InputDevice& microphone);
+  void endListening();
   void setDetecting(bool detecting);
 
   state::Ref _ref;
   std::shared_ptr<plugins::AudioCapturePlugin> _recorder;
   std::shared_ptr<RecorderDetecting> _detecting;
+  std::shared_ptr<RecordingStatusNotifier> _status;
   async::Stream<double> _levels;
   async::Subscription _chunks;
+  async::Subscription _sourceChanges;
   std::unique_ptr<SilenceGate> _gate;
   // Every start and stop begins a new generation; a start that finds a newer one was ended.
   std::uint64_t _generation = 0;

@@ -6,7 +6,7 @@
 
 namespace zovra::plugins {
 
-// The implementation brings Qt Multimedia and the audio server's client: they load when the
+// The implementation brings the audio server's client library: it loads when the
 // application first reaches the microphone, not with the first window.
 void registerAudioCapturePlugin(ui::PluginRegistrar& registrar) {
   registrar.bindOnFirstUse<AudioCapturePlugin>(ui::implementationFromLibrary<AudioCapturePlugin>("audio_capture"));

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,12 +39,14 @@ namespace zovra::app {
 using namespace std::chrono_literals;
 using Json = peers::GenerateContentFake::Json;
 
-// A microphone that hears `seconds` of loud sound in every recording; it can refuse starts.
+// A microphone that hears `seconds` of loud sound in every recording; it can refuse starts,
+// and end a recording after its sound as a failing audio system would.
 class TestMicrophone final : public plugins::AudioCapturePlugin {
  public:
   int seconds = 1;
   int refusals = 0;
   int starts = 0;
+  std::optional<std::string> cutShortBecause;
 
   QCoro::Task<bool> hasPermission() override { co_return true; }
   QCoro::Task<std::vector<plugins::InputDevice>> listInputDevices() override {
@@ -58,16 +61,19 @@ class TestMicrophone final : public plugins::AudioCapturePlugin {
     }
     ++starts;
     _recording = true;
-    co_return async::Stream<QByteArray>([tenths = seconds * 10](const async::StreamSink<QByteArray>& sink) {
+    co_return async::Stream<QByteArray>([tenths = seconds * 10,
+                                         cutShort = cutShortBecause](const async::StreamSink<QByteArray>& sink) {
       QByteArray loud(3200, Qt::Uninitialized);
       auto* samples = reinterpret_cast<qint16*>(loud.data());
       for (int i = 0; i < loud.size() / 2; ++i) samples[i] = static_cast<qint16>(i % 2 ? 20000 : -20000);
       for (int chunk = 0; chunk < tenths; ++chunk) sink.add(loud);
+      if (cutShort) sink.addError(std::make_exception_ptr(plugins::AudioCaptureError(*cutShort)));
       return std::function<void()>();
     });
   }
   QCoro::Task<double> currentLevel() override { co_return -3.0; }
   async::Stream<double> levelReadings(std::chrono::milliseconds) override { return {}; }
+  async::Stream<plugins::InputDevice> sourceChanges() override { return {}; }
   QCoro::Task<void> stop() override {
     _recording = false;
     co_return;

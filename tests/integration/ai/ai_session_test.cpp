@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/providers/audio_recorder_providers.h"
 #include "integration/ai/ai_scribe_fixture.h"
 
 // Sessions: identification, the chat opened once per patient, pictures, and what happens when
@@ -167,6 +168,35 @@ TEST_F(AiSessionTest, FailuresEndTheSessionWithTheirMessage) {
   async::startDetached(repo->startSelectedPatient("unreadable"));
   ASSERT_TRUE(drive([&] { return messageArea.currentMessage() == "Failed to start chat session for patient."; }));
   EXPECT_TRUE(drive([&] { return !pending() && !sessionPatient() && !recording(); }));
+}
+
+TEST_F(AiSessionTest, ARecordingCutShortIsToldAndWhatItKeptStillBecomesTheTask) {
+  const std::string reason = "The connection to the audio system was lost; the recording has stopped.";
+  microphone->cutShortBecause = reason;
+  const std::string patient = addPatient({{"firstName", "EVE"}, {"lastName", "MOSS"}});
+  startOn(patient);
+  ASSERT_TRUE(drive([&] { return messageArea.currentMessage() == "The recording was interrupted: " + reason; }));
+  EXPECT_TRUE(recording()) << "the physician ends the session, as always";
+
+  fake.replyParts(Json::array({textPart(kTranscript)}));
+  const std::string taskId = stopIntoTask();
+  ASSERT_TRUE(drive([&] { return statusOf(taskId) == TaskStatus::completed; }));
+  ASSERT_EQ(fake.requests().size(), 1u) << "the task's message alone";
+  ASSERT_EQ(fake.lastTurnMimeTypes(0).front(), "audio/wav");
+  const QByteArray wav =
+      QByteArray::fromBase64(QByteArray::fromStdString(lastTurn(0)["parts"][0]["inlineData"]["data"].get<std::string>()));
+  EXPECT_EQ(wav.size(), 44 + 32000) << "the second heard before the fault";
+
+  // A microphone test outside a session is the settings' own affair.
+  const std::string unplugged = "The microphone \"Desk microphone\" was disconnected; the recording has stopped.";
+  microphone->cutShortBecause = unplugged;
+  const auto recorder = root->read(audioRecorderProvider);
+  async::blockingWait(recorder->start(std::nullopt));
+  ASSERT_TRUE(drive([&] { return recorder->status().interruption == unplugged; }));
+  settle(100);
+  EXPECT_NE(messageArea.currentMessage(), "The recording was interrupted: " + unplugged);
+  EXPECT_EQ(messageArea.waitingCount(), 0u);
+  async::blockingWait(recorder->stop());
 }
 
 TEST_F(AiSessionTest, PressesAndStopsThatCrossAStartDoNoHarm) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -6,15 +7,16 @@
 #include <string>
 #include <vector>
 
-#include <QMediaDevices>
 #include <QTest>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "async/blocking_wait.h"
+#include "async/loop.h"
+#include "async/manual_scheduler.h"
 #include "audio_tools.h"
 #include "mic_feeder.h"
-#include "plugins/audio_capture/linux/qt_audio_capture.h"
+#include "plugins/audio_capture/linux/pulse_audio_capture.h"
 #include "support/audio_samples.h"
 
 namespace zovra::plugins {
@@ -22,7 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using zovra::test_support::MicFeeder;
-using zovra::test_support::processCpuSeconds;
 using zovra::test_support::runTool;
 using zovra::test_support::speechPcm;
 
@@ -82,13 +83,14 @@ class AudioCapture : public ::testing::Test {
 
   // Feeds `pcm` into the microphone and waits until the listener has it all.
   static void feedAndReceive(const QByteArray& pcm, Listener& listener) {
+    const qsizetype before = listener.bytes.size();
     MicFeeder feeder(pcm);
-    const bool received = listener.receive(pcm.size());
+    const bool received = listener.receive(before + pcm.size());
     ASSERT_EQ(finishFeeding(feeder), "");
-    ASSERT_TRUE(received) << "received " << listener.bytes.size() << " of " << pcm.size() << " bytes";
+    ASSERT_TRUE(received) << "received " << listener.bytes.size() - before << " of " << pcm.size() << " bytes";
   }
 
-  std::shared_ptr<QtAudioCapture> capture = std::make_shared<QtAudioCapture>();
+  std::shared_ptr<PulseAudioCapture> capture = std::make_shared<PulseAudioCapture>();
 };
 
 struct FedAudio {
@@ -122,27 +124,46 @@ INSTANTIATE_TEST_SUITE_P(
                       FedAudio{"Speech", speechPcm, -20.0, 0.0}),
     [](const ::testing::TestParamInfo<FedAudio>& info) { return info.param.name; });
 
-TEST_F(AudioCapture, CurrentLevelFollowsTheInputFromLoudToSilentAndReadingsEndWithTheRecording) {
+TEST_F(AudioCapture, ReadsTheLevelOfEveryStretchOfAudioThenSilenceOnceNoneComesUntilTheRecordingEnds) {
+  auto clock = std::make_shared<async::ManualScheduler>();
+  async::ScopedScheduler scope(clock);
   Readings readings;
-  readings.listen(*capture);
+  readings.listen(*capture);  // every 50 ms of audio
   Listener listener;
   listener.listen(async::blockingWait(capture->startStream(fromMic())));
+  auto received = [&] {
+    async::runPendingWork();
+    return readings.values.size();
+  };
 
-  const QByteArray tone = zovra::test_support::sinePcm(1000, 0.5, 16384);
-  feedAndReceive(tone, listener);
+  feedAndReceive(zovra::test_support::sinePcm(1000, 0.5, 16384), listener);
+  ASSERT_EQ(received(), 10u) << "one reading per 50 ms of audio, however it was chunked";
+  for (double reading : readings.values) EXPECT_NEAR(reading, -6.02, 0.1);
   EXPECT_NEAR(async::blockingWait(capture->currentLevel()), -6.02, 0.1);
-
   feedAndReceive(zovra::test_support::silencePcm(0.5), listener);
+  ASSERT_EQ(received(), 20u);
+  EXPECT_EQ(readings.values.back(), kSilent);
   EXPECT_EQ(async::blockingWait(capture->currentLevel()), kSilent);
+  feedAndReceive(zovra::test_support::sinePcm(1000, 0.5, 4096), listener);
+  ASSERT_EQ(received(), 30u);
+  EXPECT_NEAR(readings.values.back(), -18.06, 0.1);
 
-  feedAndReceive(tone, listener);
+  // The feed stops: the display falls to silence after two intervals, then reads it every interval.
+  clock->advance(99ms);
+  EXPECT_EQ(received(), 30u);
+  EXPECT_NEAR(async::blockingWait(capture->currentLevel()), -18.06, 0.1);
+  clock->advance(1ms);
+  ASSERT_EQ(received(), 31u);
+  EXPECT_EQ(readings.values.back(), kSilent);
+  clock->advance(100ms);
+  ASSERT_EQ(received(), 33u);
+  EXPECT_EQ(readings.values.back(), kSilent);
+  EXPECT_EQ(async::blockingWait(capture->currentLevel()), kSilent) << "no audio for 200 ms reads as silence";
+
   async::blockingWait(capture->stop());
   EXPECT_FALSE(async::blockingWait(capture->isRecording()));
-  EXPECT_EQ(async::blockingWait(capture->currentLevel()), kSilent) << "no level is heard once the recording ends";
-  const auto readingsAtStop = readings.values.size();
-  EXPECT_GT(readingsAtStop, 5u);
-  QTest::qWait(200);
-  EXPECT_EQ(readings.values.size(), readingsAtStop) << "no readings while nothing is recorded";
+  clock->advance(200ms);
+  EXPECT_EQ(received(), 33u) << "no readings while nothing is recorded";
 }
 
 TEST_F(AudioCapture, KeepsChunksCapturedBeforeTheListenerSubscribes) {
@@ -152,9 +173,16 @@ TEST_F(AudioCapture, KeepsChunksCapturedBeforeTheListenerSubscribes) {
     MicFeeder feeder(tone);
     ASSERT_EQ(finishFeeding(feeder), "");
   }
-  QTest::qWait(300);
+  // The level is that of the latest captured audio: once it is the tone's, chunks are held.
+  const double toneLevel = 20 * std::log10(12000 / 32768.0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(async::blockingWait(capture->currentLevel()) - toneLevel) < 0.1; },
+                              5000));
   Listener listener;
   listener.listen(stream);
+  // Posted work only: no audio can come from the server meanwhile, so what arrives was held.
+  async::runPendingWork();
+  ASSERT_GT(listener.bytes.size(), 0) << "the chunks captured before the subscription were dropped";
+  EXPECT_TRUE(tone.startsWith(listener.bytes));
   ASSERT_TRUE(listener.receive(tone.size()));
   EXPECT_TRUE(listener.bytes == tone);
 }
@@ -223,30 +251,33 @@ TEST_F(AudioCapture, RefusesToStartRatherThanRecordNothing) {
   }
 }
 
-TEST_F(AudioCapture, ReportsAMicrophoneUnpluggedWhileRecordingAndStops) {
-  RecordConfig loopback;
-  loopback.device = InputDevice{"spk_loop", "Speaker loopback"};
+TEST_F(AudioCapture, ReportsTheEndOfTheAudioServerOnceKeepsWhatCameBeforeAndRecordsOnceItIsBack) {
+  const QString server = qEnvironmentVariable("ZOVRA_PULSE_SERVER");
+  ASSERT_FALSE(server.isEmpty()) << "run under scripts/test-env/pulse";
   Listener listener;
-  listener.listen(async::blockingWait(capture->startStream(loopback)));
-  ASSERT_TRUE(listener.receive(3200, 5s));
+  listener.listen(async::blockingWait(capture->startStream(fromMic())));
+  const QByteArray before = zovra::test_support::sinePcm(440, 0.5, 8000);
+  feedAndReceive(before, listener);
 
-  runTool("pactl", {"unload-module", "module-remap-source"});
-  const bool reported = QTest::qWaitFor([&] { return !listener.errors.empty(); }, 5000);
-  runTool("pactl", {"load-module", "module-remap-source", "source_name=spk_loop", "master=spk.monitor"});
-  const bool back = QTest::qWaitFor(
-      [] {
-        const auto inputs = QMediaDevices::audioInputs();
-        return std::any_of(inputs.begin(), inputs.end(), [](const QAudioDevice& d) { return d.id() == "spk_loop"; });
-      },
-      5000);
-  ASSERT_TRUE(reported);
-  ASSERT_TRUE(back) << "the loopback source did not come back for the tests that follow";
-  EXPECT_EQ(listener.errors.front(),
-            "The microphone \"Remapped Monitor of Null Output\" (spk_loop) was disconnected; the recording has stopped.");
+  runTool(server, {"kill"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !listener.errors.empty(); }, 5000));
+  async::runPendingWork();
+  EXPECT_EQ(listener.errors,
+            std::vector<std::string>{"The connection to the audio system was lost; the recording has stopped."});
+  EXPECT_TRUE(listener.bytes == before) << "the audio captured before the end is kept, and nothing else";
   EXPECT_FALSE(async::blockingWait(capture->isRecording()));
+  EXPECT_EQ(async::blockingWait(capture->currentLevel()), kSilent);
+
+  runTool(server, {"start"});
+  Listener again;
+  again.listen(async::blockingWait(capture->startStream(fromMic())));
+  const QByteArray after = zovra::test_support::sinePcm(660, 0.5, 8000);
+  feedAndReceive(after, again);
+  EXPECT_TRUE(again.bytes == after);
+  EXPECT_TRUE(listener.bytes == before);
 }
 
-TEST_F(AudioCapture, ListsTheServersSourcesAndRecordsFromTheDefaultOneWhenNoneIsChosen) {
+TEST_F(AudioCapture, ListsTheMicrophonesAndRecordsFromTheServersDefaultWhenNoneIsChosen) {
   EXPECT_TRUE(async::blockingWait(capture->hasPermission()));
   const std::vector<InputDevice> devices = async::blockingWait(capture->listInputDevices());
   std::vector<std::string> ids;
@@ -254,35 +285,16 @@ TEST_F(AudioCapture, ListsTheServersSourcesAndRecordsFromTheDefaultOneWhenNoneIs
     ids.push_back(device.id);
     EXPECT_FALSE(device.label.empty()) << device.id;
   }
-  EXPECT_THAT(ids, ::testing::UnorderedElementsAre("mic", "spk_loop"));
+  EXPECT_THAT(ids, ::testing::UnorderedElementsAre("mic", "spk_loop")) << "the speaker's own monitor is no microphone";
 
-  // Qt picks the first source it lists; whichever that is, it delivers: the loopback runs on
-  // the server's clock and the microphone is fed.
+  runTool("pactl", {"set-default-source", "mic"});
   Listener listener;
   listener.listen(async::blockingWait(capture->startStream(RecordConfig{})));
   EXPECT_TRUE(async::blockingWait(capture->isRecording()));
-  MicFeeder feeder(zovra::test_support::sinePcm(440, 0.3, 8000));
-  EXPECT_TRUE(listener.receive(3200, 5s));
-  EXPECT_EQ(finishFeeding(feeder), "");
-}
-
-// Not part of the suite: run with --gtest_also_run_disabled_tests --gtest_filter='*Benchmark*'.
-// Records a minute from the loopback source, which the server clocks like a real microphone,
-// with a level reader attached as the recording display has, and prints the process's CPU time.
-TEST_F(AudioCapture, DISABLED_BenchmarkCpuTimeOfOneMinuteOfCapture) {
-  RecordConfig loopback;
-  loopback.device = InputDevice{"spk_loop", "Speaker loopback"};
-  Readings readings;
-  readings.listen(*capture);
-  Listener listener;
-  const double before = processCpuSeconds();
-  listener.listen(async::blockingWait(capture->startStream(loopback)));
-  QTest::qWait(60000);
-  async::blockingWait(capture->stop());
-  const double spent = processCpuSeconds() - before;
-  std::printf("one minute of capture: %.3f s CPU (user+sys, whole process), %.2f%% of one core, %d chunks, %lld bytes\n",
-              spent, spent / 60 * 100, listener.chunks, static_cast<long long>(listener.bytes.size()));
-  EXPECT_GT(listener.bytes.size(), 55 * 32000);
+  const QByteArray tone = zovra::test_support::sinePcm(440, 0.3, 8000);
+  feedAndReceive(tone, listener);
+  runTool("pactl", {"set-default-source", "spk_loop"});
+  EXPECT_TRUE(listener.bytes == tone);
 }
 
 }  // namespace

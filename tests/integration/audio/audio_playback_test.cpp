@@ -8,7 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "async/blocking_wait.h"
-#include "plugins/audio_capture/linux/qt_audio_capture.h"
+#include "async/loop.h"
+#include "plugins/audio_capture/linux/pulse_audio_capture.h"
 #include "plugins/audio_playback/linux/qt_audio_playback.h"
 #include "support/audio_samples.h"
 
@@ -68,13 +69,20 @@ class AudioPlayback : public ::testing::Test {
     async::blockingWait(speakerLoopback->release());
   }
 
+  // The loopback is clocked by the server: once it has delivered `duration` more audio, that
+  // much time has passed at the speaker.
+  bool hearFor(std::chrono::milliseconds duration) {
+    const qsizetype until = heard.size() + static_cast<qsizetype>(duration.count()) * kRate * 2 / 1000;
+    return QTest::qWaitFor([&] { return heard.size() >= until; }, 10000);
+  }
+
   bool waitForState(PlayerState state, std::chrono::milliseconds limit = 10s) {
     return QTest::qWaitFor([&] { return !states.empty() && states.back() == state; },
                            static_cast<int>(limit.count()));
   }
 
   std::shared_ptr<QtAudioPlayback> player = std::make_shared<QtAudioPlayback>();
-  std::shared_ptr<QtAudioCapture> speakerLoopback = std::make_shared<QtAudioCapture>();
+  std::shared_ptr<PulseAudioCapture> speakerLoopback = std::make_shared<PulseAudioCapture>();
   std::vector<PlayerState> states;
   QByteArray heard;
   async::Subscription stateSubscription;
@@ -86,7 +94,7 @@ TEST_F(AudioPlayback, PlaysAWavRecordingToItsEndOnTheDefaultOutput) {
   async::blockingWait(player->play(zovra::test_support::wavFile(tone), "wav"));
   ASSERT_TRUE(waitForState(PlayerState::completed));
   EXPECT_EQ(states, (std::vector<PlayerState>{PlayerState::playing, PlayerState::completed}));
-  QTest::qWait(300);
+  ASSERT_TRUE(hearFor(300ms));
 
   const Heard result = analyse(heard);
   EXPECT_NEAR(result.seconds, 0.8, 0.08) << "the whole sound, and only once";
@@ -99,9 +107,9 @@ TEST_F(AudioPlayback, StopEndsTheSoundAtOnceAndAnotherCanFollow) {
   EXPECT_TRUE(states.empty()) << "stopping with nothing playing changes nothing";
 
   async::blockingWait(player->play(zovra::test_support::wavFile(zovra::test_support::sinePcm(440, 5.0, 12000)), "audio/wav"));
-  QTest::qWait(500);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return analyse(heard).seconds > 0.3; }, 10000));
   async::blockingWait(player->stop());
-  QTest::qWait(500);
+  ASSERT_TRUE(hearFor(1000ms));
   EXPECT_EQ(states, (std::vector<PlayerState>{PlayerState::playing, PlayerState::stopped}));
   EXPECT_LT(analyse(heard).seconds, 1.5);
 
@@ -113,7 +121,7 @@ TEST_F(AudioPlayback, RefusesWhatItCannotPlay) {
   const QByteArray wav = zovra::test_support::wavFile(zovra::test_support::sinePcm(440, 0.2, 12000));
   EXPECT_THROW(async::blockingWait(player->play(wav, "audio/mpeg")), AudioPlaybackError);
   EXPECT_THROW(async::blockingWait(player->play(QByteArray("not audio"), "wav")), AudioPlaybackError);
-  QTest::qWait(200);
+  async::runPendingWork();
   EXPECT_TRUE(states.empty());
 }
 

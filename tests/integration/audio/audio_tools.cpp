@@ -11,12 +11,13 @@
 
 namespace zovra::test_support {
 
-void runTool(const QString& program, const QStringList& arguments) {
+QString runTool(const QString& program, const QStringList& arguments) {
   QProcess process;
   process.start(program, arguments);
   if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
     throw std::runtime_error(program.toStdString() + " failed: " + process.readAllStandardError().toStdString());
   }
+  return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 double processCpuSeconds() {

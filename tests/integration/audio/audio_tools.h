@@ -6,8 +6,8 @@
 
 namespace zovra::test_support {
 
-// Runs a command line tool to its end; throws with its error output when it fails.
-void runTool(const QString& program, const QStringList& arguments);
+// Runs a command line tool to its end and gives its output; throws with its error output when it fails.
+QString runTool(const QString& program, const QStringList& arguments);
 
 // The CPU time this process has used so far, user and system, in seconds.
 double processCpuSeconds();

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -26,6 +28,11 @@ MicFeeder::~MicFeeder() { _thread.join(); }
 std::string MicFeeder::error() const { return _done ? _error : "still feeding"; }
 
 void MicFeeder::feed() {
+  // A server that goes away while this writes ends the feed with an error, not the process.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   const char* path = std::getenv("MIC_FIFO");
   const int fd = path ? ::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC) : -1;
   if (fd < 0) {

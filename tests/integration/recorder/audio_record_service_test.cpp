@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,9 +19,11 @@
 #include "app/providers/device_preferences_providers.h"
 #include "app/providers/preferences_store_provider.h"
 #include "app/providers/recorder_detecting.h"
+#include "app/providers/recording_status.h"
 #include "app/providers/ui_engine_provider.h"
 #include "async/blocking_wait.h"
 #include "async/loop.h"
+#include "async/manual_scheduler.h"
 #include "support/fixture_engine.h"
 #include "integration/audio/audio_tools.h"
 #include "integration/audio/mic_feeder.h"
@@ -36,7 +39,8 @@ using plugins::AudioCaptureError;
 using plugins::AudioCapturePlugin;
 using plugins::InputDevice;
 using test_support::MicFeeder;
-using test_support::processCpuSeconds;
+using test_support::numberedPcm;
+using test_support::runTool;
 using test_support::silencePcm;
 using test_support::sinePcm;
 
@@ -89,9 +93,9 @@ std::vector<Stretch> locate(const QByteArray& kept, const QByteArray& fed) {
   return stretches;
 }
 
-// What the gate must keep of `fed`: from the first sample at or above the threshold to 2 s
-// after the last one of each run of sound, runs parted by less than 2 s being one.
-std::vector<Stretch> soundWithHangOver(const QByteArray& fed, double thresholdDb) {
+// The stretches of sound in `fed`: from the first sample at or above the threshold to the end
+// of the last one, stretches parted by less than the hang-over being one.
+std::vector<Stretch> soundIn(const QByteArray& fed, double thresholdDb) {
   const qsizetype hangOver = 2 * kBytesPerSecond;
   std::vector<Stretch> stretches;
   qsizetype lastSound = -1;
@@ -100,25 +104,50 @@ std::vector<Stretch> soundWithHangOver(const QByteArray& fed, double thresholdDb
     if (magnitude == 0 || 20 * std::log10(magnitude / 32768.0) < thresholdDb) continue;
     const qsizetype at = i * 2;
     const qsizetype pause = lastSound < 0 ? fed.size() : at - lastSound;
-    // A pause close to the hang-over would make the outcome depend on timing; the audio avoids them.
+    // Whether a pause of about the hang-over parts two stretches depends on where the chunks
+    // end; the audio avoids such pauses.
     if (pause > hangOver * 3 / 4 && pause < hangOver * 13 / 10) {
       throw std::runtime_error("the fed audio pauses for about the hang-over at byte " + std::to_string(at));
     }
     if (pause > hangOver) stretches.push_back({at, 0});
-    stretches.back().end = std::min(at + 2 + hangOver, fed.size());
+    stretches.back().end = at + 2;
     lastSound = at;
   }
   return stretches;
 }
 
-// Passes every call on to the real recorder; a test may deny the permission, or act at the
-// moment a call begins.
+// What the gate keeps of each stretch of sound, given where the recorder's chunks ended: from
+// the start of the chunk that holds its first sound to the end of the chunk in which the
+// hang-over runs out, counted in audio from the end of the chunk that holds its last sound.
+std::vector<Stretch> keptWindows(const std::vector<Stretch>& sound, const std::vector<qsizetype>& chunkEnds) {
+  const qsizetype hangOver = 2 * kBytesPerSecond;
+  const qsizetype total = chunkEnds.empty() ? 0 : chunkEnds.back();
+  auto chunkStart = [&](qsizetype at) {
+    auto end = std::upper_bound(chunkEnds.begin(), chunkEnds.end(), at);
+    return end == chunkEnds.begin() ? 0 : *std::prev(end);
+  };
+  auto chunkEnd = [&](qsizetype at) {
+    auto end = std::upper_bound(chunkEnds.begin(), chunkEnds.end(), at);
+    return end == chunkEnds.end() ? total : *end;
+  };
+  std::vector<Stretch> windows;
+  for (const Stretch& stretch : sound) {
+    windows.push_back({chunkStart(stretch.begin), chunkEnd(chunkEnd(stretch.end - 1) + hangOver - 1)});
+  }
+  return windows;
+}
+
+// Passes every call on to the real recorder and notes the audio it delivers, chunk by chunk; a
+// test may deny the permission, or act at the moment a call begins.
 class RecorderProbe final : public AudioCapturePlugin {
  public:
   explicit RecorderProbe(std::shared_ptr<AudioCapturePlugin> real) : _real(std::move(real)) {}
 
   bool permitted = true;
   std::function<void(const std::string& call)> onCall;
+  // What the latest recording delivered, and where each of its chunks ended.
+  QByteArray delivered;
+  std::vector<qsizetype> chunkEnds;
 
   QCoro::Task<bool> hasPermission() override {
     called("hasPermission");
@@ -132,12 +161,21 @@ class RecorderProbe final : public AudioCapturePlugin {
   }
   QCoro::Task<async::Stream<QByteArray>> startStream(plugins::RecordConfig config) override {
     called("startStream");
-    return _real->startStream(std::move(config));
+    auto starting = _real->startStream(std::move(config));
+    const async::Stream<QByteArray> chunks = co_await starting;
+    delivered.clear();
+    chunkEnds.clear();
+    co_return chunks.map([this](const QByteArray& chunk) {
+      delivered += chunk;
+      chunkEnds.push_back(delivered.size());
+      return chunk;
+    });
   }
   QCoro::Task<double> currentLevel() override { return _real->currentLevel(); }
   async::Stream<double> levelReadings(std::chrono::milliseconds interval) override {
     return _real->levelReadings(interval);
   }
+  async::Stream<InputDevice> sourceChanges() override { return _real->sourceChanges(); }
   QCoro::Task<void> stop() override { return _real->stop(); }
   QCoro::Task<void> release() override { return _real->release(); }
 
@@ -155,19 +193,14 @@ class Recording : public ::testing::Test {
     engine = test_support::startFixtureEngine(FIXTURE_APP_MODULE);
     plugins::registerAudioCapturePlugin(*engine->pluginRegistrar(AudioCapturePlugin::kPluginName));
     capture = engine->plugin<AudioCapturePlugin>();
+    probe = std::make_shared<RecorderProbe>(capture);
+    engine->pluginRegistrar(AudioCapturePlugin::kPluginName)->bind<AudioCapturePlugin>(probe);
     store = std::make_shared<PreferencesStore>(folder.filePath("preferences.ini"));
   }
 
   void TearDown() override {
     root.reset();
     async::blockingWait(capture->release());
-  }
-
-  // Makes the service of the application's recorder use `probe` in place of the recorder itself.
-  std::shared_ptr<RecorderProbe> probeTheRecorder() {
-    auto probe = std::make_shared<RecorderProbe>(capture);
-    engine->pluginRegistrar(AudioCapturePlugin::kPluginName)->bind<AudioCapturePlugin>(probe);
-    return probe;
   }
 
   std::shared_ptr<AudioRecordService> service() {
@@ -180,19 +213,24 @@ class Recording : public ::testing::Test {
 
   bool recorderIsRecording() { return async::blockingWait(capture->isRecording()); }
 
-  // Plays `pcm` into the microphone at its real pace and waits until all of it has been heard.
-  static void feed(const QByteArray& pcm) {
+  // Plays `pcm` into the microphone at its real pace and waits until the service has all of it.
+  void feed(const QByteArray& pcm) {
+    const qsizetype before = probe->delivered.size();
     MicFeeder feeder(pcm);
     const auto seconds = static_cast<int>(pcm.size() / kBytesPerSecond);
     ASSERT_TRUE(QTest::qWaitFor([&] { return feeder.done(); }, (seconds + 10) * 1000));
     ASSERT_EQ(feeder.error(), "");
-    QTest::qWait(600);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe->delivered.size() >= before + pcm.size(); }, 5000))
+        << "the recorder delivered " << probe->delivered.size() - before << " of " << pcm.size() << " bytes";
+    async::runPendingWork();
   }
 
   QTemporaryDir folder;
   std::shared_ptr<PreferencesStore> store;
   std::shared_ptr<ui::UiEngine> engine;
   std::shared_ptr<AudioCapturePlugin> capture;
+  // Stands for the recorder in the application's engine.
+  std::shared_ptr<RecorderProbe> probe;
   std::shared_ptr<state::Container> root;
 };
 
@@ -209,8 +247,8 @@ TEST_P(RecordingOfAConsultation, KeepsExactlyTheSoundAndItsHangOverInOrderAsOneW
   const Consultation& consultation = GetParam();
   if (consultation.storedThreshold) async::blockingWait(store->writeDouble("silenceThreshold", *consultation.storedThreshold));
   const QByteArray fed = withNoise(consultation.audio());
-  const std::vector<Stretch> expected = soundWithHangOver(fed, consultation.storedThreshold.value_or(-30));
-  ASSERT_EQ(expected.size(), consultation.stretches);
+  const std::vector<Stretch> sound = soundIn(fed, consultation.storedThreshold.value_or(-30));
+  ASSERT_EQ(sound.size(), consultation.stretches);
 
   auto recorder = service();
   std::vector<bool> detecting;
@@ -219,18 +257,16 @@ TEST_P(RecordingOfAConsultation, KeepsExactlyTheSoundAndItsHangOverInOrderAsOneW
   feed(fed);
   const std::optional<QByteArray> wav = async::blockingWait(recorder->stop());
 
+  ASSERT_TRUE(probe->delivered == fed) << "the recorder delivered the fed audio, whole and in order";
   ASSERT_TRUE(wav.has_value());
   const QByteArray kept = wav->mid(44);
   EXPECT_TRUE(*wav == test_support::wavFile(kept)) << "a 16 kHz mono 16-bit PCM header for exactly the kept audio";
   const std::vector<Stretch> found = locate(kept, fed);
+  const std::vector<Stretch> expected = keptWindows(sound, probe->chunkEnds);
   ASSERT_EQ(found.size(), expected.size());
-  // The recorder delivers about 100 ms at a time, later and in larger pieces when the loop is busy.
-  const qsizetype chunk = kBytesPerSecond / 10;
   for (std::size_t i = 0; i < found.size(); ++i) {
-    EXPECT_LE(found[i].begin, expected[i].begin) << "stretch " << i << " must begin with the chunk of its first sound";
-    EXPECT_GT(found[i].begin, expected[i].begin - 5 * chunk) << "stretch " << i << " begins with quiet";
-    EXPECT_GT(found[i].end, expected[i].end - 3 * chunk) << "stretch " << i << ": hang-over cut short";
-    EXPECT_LT(found[i].end, expected[i].end + 6 * chunk) << "stretch " << i << ": hang-over too long";
+    EXPECT_EQ(found[i].begin, expected[i].begin) << "stretch " << i << " begins with the chunk of its first sound";
+    EXPECT_EQ(found[i].end, expected[i].end) << "stretch " << i << " ends with the chunk in which the hang-over ran out";
   }
   std::vector<bool> expectedDetecting{false};
   for (std::size_t i = 0; i < expected.size(); ++i) expectedDetecting.insert(expectedDetecting.end(), {true, false});
@@ -302,7 +338,6 @@ TEST_F(Recording, StartFailsWhenTheMicrophoneCannotBeUsed) {
       {"no permission", false, kMic,
        "Zovra may not use the microphone. Allow microphone access for Zovra and start the recording again."},
   };
-  auto probe = probeTheRecorder();
   auto recorder = service();
   for (const auto& row : rows) {
     probe->permitted = row.permitted;
@@ -323,7 +358,6 @@ TEST_F(Recording, AStopDuringTheStartEndsItWithTheMicrophoneOff) {
     int occurrence;
   };
   const std::vector<Row> rows{{"hasPermission", 1}, {"isRecording", 1}, {"startStream", 1}, {"isRecording", 2}};
-  auto probe = probeTheRecorder();
   auto recorder = service();
   for (const auto& row : rows) {
     const std::string name = row.call + " #" + std::to_string(row.occurrence);
@@ -348,25 +382,118 @@ TEST_F(Recording, AStopDuringTheStartEndsItWithTheMicrophoneOff) {
   EXPECT_GE(wav->size(), 44 + kBytesPerSecond / 2);
 }
 
-// Not part of the suite: run with --gtest_also_run_disabled_tests --gtest_filter='*Benchmark*'.
-// A minute of consultation (speech, tone bursts and pauses) recorded through the gate with the
-// level display attached; prints the CPU time of the whole process, the feeding thread included.
-TEST_F(Recording, DISABLED_BenchmarkCpuTimeOfOneMinuteOfGatedCapture) {
-  QByteArray minute;
-  while (minute.size() < 60 * kBytesPerSecond) {
-    minute += test_support::speechPcm() + silencePcm(2.5) + sinePcm(440, 1.0, 12000) + silencePcm(1.0);
-  }
-  minute = withNoise(minute.left(60 * kBytesPerSecond));
+// The faults of a physician's laptop in the middle of a consultation.
+
+TEST_F(Recording, OutlivesTheAudioServerKeepsEverySampleBeforeItsEndAndSaysWhyOnce) {
+  const QString server = qEnvironmentVariable("ZOVRA_PULSE_SERVER");
+  ASSERT_FALSE(server.isEmpty()) << "run under scripts/test-env/pulse";
+  // The tests that follow need a server, whatever happens here.
+  struct Restart {
+    QString server;
+    ~Restart() {
+      try {
+        runTool(server, {"start"});
+      } catch (const std::exception&) {
+        // It is running already.
+      }
+    }
+  };
   auto recorder = service();
-  auto display = root->listen(recorderAmplitudeProvider, [](const auto&, const auto&) {});
-  const double before = processCpuSeconds();
+  std::vector<RecordingStatus> statuses;
+  auto watching = root->listen(recordingStatusProvider,
+                               [&](const RecordingStatus&, const RecordingStatus& now) { statuses.push_back(now); });
   async::blockingWait(recorder->start(kMic));
-  feed(minute);
-  const auto wav = async::blockingWait(recorder->stop());
-  const double spent = processCpuSeconds() - before;
-  std::printf("one minute of gated capture: %.3f s CPU (user+sys, whole process), %.2f%% of one core, WAV %lld bytes\n",
-              spent, spent / 60 * 100, wav ? static_cast<long long>(wav->size()) : 0LL);
-  EXPECT_TRUE(wav.has_value());
+  const QByteArray before = numberedPcm(0, 16000);
+  feed(before);
+  {
+    Restart restart{server};
+    runTool(server, {"kill"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->status().interruption.has_value(); }, 5000));
+    async::runPendingWork();
+  }
+  const std::string reason = "The connection to the audio system was lost; the recording has stopped.";
+  ASSERT_EQ(statuses.size(), 1u) << "one error, once";
+  EXPECT_EQ(statuses[0].interruption, reason);
+  const std::optional<QByteArray> wav = async::blockingWait(recorder->stop());
+  ASSERT_TRUE(wav.has_value());
+  EXPECT_TRUE(wav->mid(44) == before) << "every sample captured before the end, in order, and nothing else";
+  EXPECT_EQ(root->read(recordingStatusProvider).interruption, reason) << "still readable once stopped";
+
+  async::blockingWait(recorder->start(kMic));
+  EXPECT_TRUE(recorder->status() == RecordingStatus{}) << "a new recording begins without the old fault";
+  const QByteArray after = numberedPcm(16000, 8000);
+  feed(after);
+  const std::optional<QByteArray> next = async::blockingWait(recorder->stop());
+  ASSERT_TRUE(next.has_value());
+  EXPECT_TRUE(next->mid(44) == after);
+}
+
+TEST_F(Recording, WhenNoAudioComesTheLevelFallsToSilenceAndTheGateClosesAfterItsHangOver) {
+  auto clock = std::make_shared<async::ManualScheduler>();
+  async::ScopedScheduler scope(clock);
+  auto recorder = service();
+  std::vector<double> readings;
+  auto reading = recorder->inputLevels().subscribe([&](const double& level) { readings.push_back(level); });
+  std::optional<double> shown;
+  auto display = root->listen(recorderAmplitudeProvider, [&](const auto&, const state::AsyncValue<double>& now) {
+    if (now.hasValue()) shown = *now.value();
+  });
+  async::blockingWait(recorder->start(kMic));
+  feed(sinePcm(440, 1.0, 16384));
+  ASSERT_TRUE(root->read(recorderDetectingProvider));
+  ASSERT_EQ(readings.size(), 10u) << "a reading for every 100 ms of audio";
+  EXPECT_NEAR(shown.value_or(0), 100 - 6.02, 0.1);
+
+  // The source is suspended and the feed has stopped: from here only the clock moves.
+  runTool("pactl", {"suspend-source", "mic", "1"});
+  clock->advance(199ms);
+  EXPECT_EQ(readings.size(), 10u);
+  clock->advance(1ms);
+  ASSERT_EQ(readings.size(), 11u);
+  EXPECT_EQ(shown, AudioCapturePlugin::kSilentLevelDb + 100) << "no audio for two readings shows as silence";
+  clock->advance(1799ms);
+  EXPECT_TRUE(root->read(recorderDetectingProvider));
+  clock->advance(1ms);
+  EXPECT_FALSE(root->read(recorderDetectingProvider)) << "the gate closes 2 s after the last audio";
+  EXPECT_EQ(readings.size(), 29u) << "and silence is read every 100 ms meanwhile";
+
+  const std::optional<QByteArray> wav = async::blockingWait(recorder->stop());
+  runTool("pactl", {"suspend-source", "mic", "0"});
+  ASSERT_TRUE(wav.has_value());
+  EXPECT_EQ(wav->size(), 44 + kBytesPerSecond) << "the tone, whole";
+}
+
+TEST_F(Recording, GoesOnFromTheFallbackWhenTheChosenMicrophoneIsRemovedAndSaysWhichOne) {
+  // The microphone the audio system falls back to is its default one.
+  runTool("pactl", {"set-default-source", "mic"});
+  const QString headset = runTool("pactl", {"load-module", "module-remap-source", "source_name=headset", "master=mic",
+                                            "source_properties=device.description=Headset"})
+                              .trimmed();
+  auto recorder = service();
+  std::string fallbackLabel;
+  for (const InputDevice& microphone : async::blockingWait(recorder->getMicrophones())) {
+    if (microphone.id == "mic") fallbackLabel = microphone.label;
+  }
+  async::blockingWait(recorder->start(InputDevice{"headset", "Headset"}));
+  const QByteArray first = numberedPcm(0, 16000);
+  feed(first);
+
+  testing::internal::CaptureStdout();
+  runTool("pactl", {"unload-module", headset});
+  const bool reported = QTest::qWaitFor([&] { return recorder->status().continuedFrom.has_value(); }, 5000);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(reported);
+  EXPECT_EQ(recorder->status().continuedFrom, (InputDevice{"mic", fallbackLabel}));
+  EXPECT_FALSE(recorder->status().interruption.has_value());
+  EXPECT_THAT(printed, ::testing::HasSubstr("--- [REC] Microphone changed: the recording continues from \"" +
+                                            fallbackLabel + "\" ---\n"));
+
+  const QByteArray second = numberedPcm(16000, 16000);
+  feed(second);
+  const std::optional<QByteArray> wav = async::blockingWait(recorder->stop());
+  runTool("pactl", {"set-default-source", "spk_loop"});
+  ASSERT_TRUE(wav.has_value());
+  EXPECT_TRUE(wav->mid(44) == first + second) << "the consultation goes on: no gap, no reordering";
 }
 
 }  // namespace

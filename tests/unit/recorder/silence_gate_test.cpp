@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include <sys/resource.h>
 
+#include <QDateTime>
 #include <gtest/gtest.h>
 
 #include "app/services/audio_record_service.h"
@@ -23,8 +25,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kChunkTime = 500ms;
-constexpr qsizetype kSamplesPerChunk = 8000;  // 500 ms at 16 kHz
+// A recorder delivers about 100 ms at a time; a script's symbols stand for 500 ms each.
+constexpr auto kChunkTime = 100ms;
+constexpr qsizetype kSamplesPerChunk = 1600;
+constexpr int kChunksPerSymbol = 5;
 
 // A chunk whose peak is exactly `amplitude`, with `mark` in its first sample so that every
 // chunk of a script can be told apart in what the gate keeps.
@@ -47,7 +51,7 @@ double levelOf(int amplitude) {
 
 // L loud, q quiet, T exactly at the threshold of the row, t one step below it.
 QByteArray chunkFor(char symbol, int index) {
-  const auto mark = static_cast<std::int16_t>(index);
+  const auto mark = static_cast<std::int16_t>(index + 1);
   switch (symbol) {
     case 'L': return squareChunk(kLoud, mark);
     case 'T': return squareChunk(kAtThreshold, mark);
@@ -65,9 +69,9 @@ class Gate : public ::testing::Test {
 TEST_F(Gate, KeepsSoundAtOrAboveTheThresholdAndTwoSecondsAfterItInCaptureOrder) {
   struct Row {
     const char* name;
-    const char* script;  // one 500 ms chunk per symbol
+    const char* script;  // 500 ms per symbol
     double threshold;
-    const char* kept;     // k: the chunk is in the recording
+    const char* kept;     // k: the symbol's audio is in the recording
     const char* changes;  // +: sound detected, -: silence detected; a recording begins in silence
   };
   const double atThreshold = levelOf(kAtThreshold);
@@ -87,12 +91,17 @@ TEST_F(Gate, KeepsSoundAtOrAboveTheThresholdAndTwoSecondsAfterItInCaptureOrder) 
     QByteArray expected;
     std::string kept;
     for (int i = 0; row.script[i]; ++i) {
-      const QByteArray chunk = chunkFor(row.script[i], i);
-      gate.add(chunk);
-      const bool wasKept = gate.retained().byteCount() == expected.size() + chunk.size();
-      kept += wasKept ? 'k' : '.';
-      if (wasKept) expected += chunk;
-      clock->advance(kChunkTime);
+      int chunksKept = 0;
+      for (int part = 0; part < kChunksPerSymbol; ++part) {
+        const QByteArray chunk = chunkFor(row.script[i], i * kChunksPerSymbol + part);
+        gate.add(chunk);
+        if (gate.retained().byteCount() == expected.size() + chunk.size()) {
+          ++chunksKept;
+          expected += chunk;
+        }
+        clock->advance(kChunkTime);
+      }
+      kept += chunksKept == kChunksPerSymbol ? 'k' : chunksKept == 0 ? '.' : '?';
     }
     EXPECT_EQ(kept, row.kept) << row.name;
     EXPECT_EQ(changes, row.changes) << row.name;
@@ -105,18 +114,61 @@ TEST_F(Gate, PrintsWhenSoundAndSilenceAreDetectedAndEveryFiftiethChunk) {
   testing::internal::CaptureStdout();
   {
     SilenceGate gate(-30, {});
-    gate.add(chunkFor('L', 0));
-    gate.add(chunkFor('q', 1));
-    clock->advance(SilenceGate::kHangOver);
-    for (int i = 0; i < 48; ++i) gate.add(squareChunk(kQuiet, 0, 160));
+    gate.add(squareChunk(kLoud, 0, 8000));
+    // The fifth quiet chunk begins 2 s of audio after the first.
+    for (int i = 1; i <= 5; ++i) gate.add(squareChunk(kQuiet, 0, 8000));
+    for (int i = 0; i < 44; ++i) gate.add(squareChunk(kQuiet, 0, 160));
   }
   SilenceGate unset(-42.5, {});
   unset.add(chunkFor('L', 0));
+  // The count is of the bytes that arrived, whatever the size of the fiftieth chunk.
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "--- [REC] Sound detected (Above -30 dB)\n"
             "--- [REC] Silence detected (Below -30 dB)\n"
-            "--- [REC] Received 50 chunks (approx 16000 bytes) ---\n"
+            "--- [REC] Received 50 chunks (approx 110080 bytes) ---\n"
             "--- [REC] Sound detected (Above -42.5 dB)\n");
+}
+
+TEST_F(Gate, WhenNoAudioArrivesTheHangOverRunsOnTheClockFromTheLastChunk) {
+  struct Row {
+    const char* name;
+    std::string script;  // 100 ms per symbol: L loud, q quiet, _ no audio at all
+    std::optional<int> closesAtMs;
+    std::string kept;  // the symbols whose audio is in the recording
+  };
+  const std::vector<Row> rows{
+      // The last chunk arrives at 400 ms: nothing for 200 ms means nothing comes, and the
+      // rest of the hang-over runs on the clock.
+      {"sound, then nothing", "LLLLL" + std::string(30, '_'), 2400, "LLLLL"},
+      {"a second of quiet, then nothing", "L" + std::string(10, 'q') + std::string(30, '_'), 2000,
+       "L" + std::string(10, 'q')},
+      {"nothing before the first sound", std::string(10, '_') + "L" + std::string(30, '_'), 3000, "L"},
+      // Audio that comes again within the hang-over is counted as audio, from where it stopped.
+      {"a short gap, then quiet", "L" + std::string(10, '_') + std::string(25, 'q'), 3100,
+       "L" + std::string(20, 'q')},
+      {"a gap, then sound again", "L" + std::string(15, '_') + "L" + std::string(30, '_'), 3600, "LL"},
+  };
+  for (const auto& row : rows) {
+    const QDateTime start = clock->now();
+    std::optional<int> closedAtMs;
+    SilenceGate gate(-30, [&](bool detecting) {
+      if (!detecting && closedAtMs.value_or(-1) < 0) closedAtMs = static_cast<int>(start.msecsTo(clock->now()));
+    });
+    closedAtMs.reset();  // the gate begins in silence
+    std::string kept;
+    for (std::size_t i = 0; i < row.script.size(); ++i) {
+      if (row.script[i] != '_') {
+        const auto before = gate.retained().byteCount();
+        gate.add(chunkFor(row.script[i], static_cast<int>(i)));
+        if (gate.retained().byteCount() > before) kept += row.script[i];
+      }
+      clock->advance(kChunkTime);
+    }
+    EXPECT_EQ(closedAtMs, row.closesAtMs) << row.name;
+    EXPECT_EQ(kept, row.kept) << row.name;
+    clock->advance(10s);
+    EXPECT_EQ(clock->pendingTimers(), 0u) << row.name;
+  }
 }
 
 TEST_F(Gate, DroppingItCancelsTheHangOver) {
