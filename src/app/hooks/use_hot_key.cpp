@@ -50,7 +50,14 @@ QCoro::Task<void> HotKeyRegistration::registerKey(std::shared_ptr<State> state) 
   // Listening first: a press right after the grab reaches the handler too.
   state->presses = state->bridge->hotKeyPresses().subscribe([weak = std::weak_ptr<State>(state)](const HotKeyPress& press) {
     auto living = weak.lock();
-    if (living && !living->tornDown && living->handle == press.handle) living->onPress();
+    if (!living || living->tornDown || living->handle != press.handle) return;
+    // Nothing may escape into the bridge's delivery on the loop; the last-resort handler
+    // takes what a handler could not.
+    try {
+      living->onPress();
+    } catch (...) {
+      async::reportUnhandledError(std::current_exception());
+    }
   });
   HotKeyHandle handle;
   try {
