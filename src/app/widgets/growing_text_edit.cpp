@@ -51,8 +51,23 @@ void GrowingTextEdit::resizeEvent(QResizeEvent* event) {
   fitToText();
 }
 
+void GrowingTextEdit::setFrameless(bool frameless) {
+  _frameless = frameless;
+  applyTheme();
+  fitToText();
+}
+
 void GrowingTextEdit::applyTheme() {
   const Theme& theme = Theme::current();
+  if (_frameless) {
+    setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %1; border: none; border-radius: 6px;"
+                                 " padding: 2px 0px; selection-background-color: %2; }"
+                                 "QPlainTextEdit:focus { background: %3; }"
+                                 "QPlainTextEdit:read-only { color: %4; }")
+                      .arg(theme.onSurface.name(), withAlpha(theme.primary, 0.35).name(QColor::HexArgb),
+                           theme.surfaceVariant.name(), theme.secondaryText.name()));
+    return;
+  }
   setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
                                " padding: 4px 6px; selection-background-color: %4; }"
                                "QPlainTextEdit:focus { border: 2px solid %5; padding: 3px 5px; }")

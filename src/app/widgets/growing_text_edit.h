@@ -14,6 +14,8 @@ class GrowingTextEdit final : public QPlainTextEdit {
   explicit GrowingTextEdit(QWidget* parent = nullptr, int minimumLines = 2);
 
   void setOnFocusLost(std::function<void(const QString& text)> onFocusLost) { _onFocusLost = std::move(onFocusLost); }
+  // Without a border: text on the page, marked only by a light tint while it has the focus.
+  void setFrameless(bool frameless);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
@@ -31,6 +33,7 @@ class GrowingTextEdit final : public QPlainTextEdit {
   void fitToText();
 
   int _minimumLines;
+  bool _frameless = false;
   std::function<void(const QString&)> _onFocusLost;
 };
 

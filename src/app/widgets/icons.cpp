@@ -44,6 +44,13 @@ char16_t codepoint(Icon icon) {
     case Icon::dropDown: return 0xe5c5;
     case Icon::close: return 0xe5cd;
     case Icon::check: return 0xe5ca;
+    case Icon::microphone: return 0xe029;     // mic
+    case Icon::microphoneOff: return 0xe02b;  // mic_off
+    case Icon::autoDelete: return 0xea4c;
+    case Icon::search: return 0xe8b6;
+    case Icon::copy: return 0xe14d;           // content_copy
+    case Icon::deleted: return 0xe92e;        // delete_outline
+    case Icon::play: return 0xe037;           // play_arrow
     case Icon::systemUpdate: return 0xe8d7;  // system_update_alt
     case Icon::lock: return 0xe897;
     case Icon::error: return 0xe001;  // error_outline

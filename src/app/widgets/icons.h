@@ -36,6 +36,13 @@ enum class Icon {
   dropDown,
   close,
   check,
+  microphone,
+  microphoneOff,   // crossed out
+  autoDelete,
+  search,
+  copy,
+  deleted,
+  play,
   systemUpdate,
   lock,
   error,

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "app/widgets/labels.h"
 #include "app/widgets/spinner.h"
 #include "app/widgets/theme.h"
@@ -111,6 +113,25 @@ class MenuRow final : public QWidget {
 constexpr int kDialogShadow = 14;
 constexpr int kMenuShadow = 8;
 
+// A menu's surface with its column of entries.
+std::pair<std::unique_ptr<Surface>, QVBoxLayout*> menuSurface() {
+  auto surface = std::make_unique<Surface>(10, kMenuShadow);
+  auto* column = new QVBoxLayout(surface.get());
+  column->setContentsMargins(kMenuShadow, 6 + kMenuShadow / 2, kMenuShadow, 6 + kMenuShadow * 3 / 2);
+  column->setSpacing(0);
+  surface->setMinimumWidth(160);
+  return {std::move(surface), column};
+}
+
+routing::Overlay* openMenu(QWidget& from, QPoint globalPosition, std::unique_ptr<Surface> surface, std::string name) {
+  routing::OverlayLayer* layer = routing::OverlayLayer::of(from);
+  routing::OverlayOptions options;
+  options.placement = routing::OverlayOptions::Placement::at;
+  options.position = layer->mapFromGlobal(globalPosition) - QPoint(kMenuShadow, kMenuShadow / 2);
+  options.margin = 4;
+  return layer->open(std::move(surface), options, std::move(name));
+}
+
 }  // namespace
 
 routing::Overlay* showDialog(QWidget& from, std::unique_ptr<QWidget> content, std::string name) {
@@ -126,11 +147,7 @@ routing::Overlay* showDialog(QWidget& from, std::unique_ptr<QWidget> content, st
 
 routing::Overlay* showPopupMenu(QWidget& from, QPoint globalPosition, std::vector<MenuEntry> entries,
                                 std::string name) {
-  auto surface = std::make_unique<Surface>(10, kMenuShadow);
-  auto* column = new QVBoxLayout(surface.get());
-  column->setContentsMargins(kMenuShadow, 6 + kMenuShadow / 2, kMenuShadow, 6 + kMenuShadow * 3 / 2);
-  column->setSpacing(0);
-  surface->setMinimumWidth(160);
+  auto [surface, column] = menuSurface();
   auto overlay = std::make_shared<QPointer<routing::Overlay>>();
   for (const MenuEntry& entry : entries) {
     column->addWidget(new MenuRow(entry, [overlay, action = entry.action] {
@@ -138,13 +155,14 @@ routing::Overlay* showPopupMenu(QWidget& from, QPoint globalPosition, std::vecto
       if (action) action();
     }));
   }
-  routing::OverlayLayer* layer = routing::OverlayLayer::of(from);
-  routing::OverlayOptions options;
-  options.placement = routing::OverlayOptions::Placement::at;
-  options.position = layer->mapFromGlobal(globalPosition) - QPoint(kMenuShadow, kMenuShadow / 2);
-  options.margin = 4;
-  *overlay = layer->open(std::move(surface), options, std::move(name));
+  *overlay = openMenu(from, globalPosition, std::move(surface), std::move(name));
   return *overlay;
+}
+
+routing::Overlay* showPopup(QWidget& from, QPoint globalPosition, std::unique_ptr<QWidget> content, std::string name) {
+  auto [surface, column] = menuSurface();
+  column->addWidget(content.release());
+  return openMenu(from, globalPosition, std::move(surface), std::move(name));
 }
 
 CoveringOverlay::CoveringOverlay(QWidget& target, const QString& text) : QWidget(&target), _target(target) {

@@ -38,6 +38,11 @@ struct MenuEntry {
 routing::Overlay* showPopupMenu(QWidget& from, QPoint globalPosition, std::vector<MenuEntry> entries,
                                 std::string name);
 
+// Opens `content` on a menu's surface with its top-left corner at `globalPosition` (moved inside
+// the window where needed), for menus whose entries are more than a line of text. The content
+// closes it with Overlay::close; an outside click and Escape close it too.
+routing::Overlay* showPopup(QWidget& from, QPoint globalPosition, std::unique_ptr<QWidget> content, std::string name);
+
 // A layer over `target` (often a whole screen) that blocks its input while something runs:
 // a scrim with a spinner and an optional line of text. Not a route: it stays until its owner
 // removes it, whatever the navigator does. Deleting it removes it.

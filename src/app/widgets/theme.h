@@ -50,6 +50,8 @@ struct Theme {
   QColor darkBlueEnd;      // ... to bottom right
   QColor blueGradientStart;
   QColor blueGradientEnd;
+  QColor green;            // the recording keeps sound; a completed patient
+  QColor grey;             // the recording drops silence; the filter not chosen
   QColor amber;            // warnings that are not failures
 
   // The theme that matches the application's current palette.

@@ -40,12 +40,14 @@ using namespace std::chrono_literals;
 using Json = peers::GenerateContentFake::Json;
 
 // A microphone that hears `seconds` of loud sound in every recording; it can refuse starts,
-// and end a recording after its sound as a failing audio system would.
+// and end a recording after its sound as a failing audio system would. Its level readings are
+// what a test adds to `levels`.
 class TestMicrophone final : public plugins::AudioCapturePlugin {
  public:
   int seconds = 1;
   int refusals = 0;
   int starts = 0;
+  async::StreamController<double> levels;
   std::optional<std::string> cutShortBecause;
 
   QCoro::Task<bool> hasPermission() override { co_return true; }
@@ -72,7 +74,7 @@ class TestMicrophone final : public plugins::AudioCapturePlugin {
     });
   }
   QCoro::Task<double> currentLevel() override { co_return -3.0; }
-  async::Stream<double> levelReadings(std::chrono::milliseconds) override { return {}; }
+  async::Stream<double> levelReadings(std::chrono::milliseconds) override { return levels.stream(); }
   async::Stream<plugins::InputDevice> sourceChanges() override { return {}; }
   QCoro::Task<void> stop() override {
     _recording = false;
@@ -106,9 +108,20 @@ class AiScribeTest : public EmulatedBackendTest {
  protected:
   static constexpr const char* kTranscript = "TRANSCRIPT: Doctor: What brings you in? Patient: A cough.";
 
+  // The manual clock starts at `clockStart` (local time).
+  explicit AiScribeTest(QDateTime clockStart = QDateTime(QDate(2026, 1, 5), QTime(9, 0)))
+      : clock(std::make_shared<async::ManualScheduler>(std::move(clockStart))) {}
+
+  // The router's table: the application's paths, without screens unless a suite builds them.
+  virtual std::vector<routing::Route> routes() {
+    std::vector<routing::Route> table;
+    for (const char* pattern : {"/0", "/startAi", "/:patientId"}) table.push_back(routing::Route{pattern, {}, {}});
+    return table;
+  }
+
   std::vector<state::Override> moreOverrides() override {
     routing::RouterConfig config;
-    for (const char* pattern : {"/0", "/startAi", "/:patientId"}) config.routes.push_back(routing::Route{pattern, {}, {}});
+    config.routes = routes();
     config.initialLocation = "/0";
     router = std::make_shared<routing::Router>(std::move(config));
     return {generativeAiProvider.overrideWithValue(genai::GenerativeAi::create(
@@ -203,7 +216,7 @@ class AiScribeTest : public EmulatedBackendTest {
   }
 
   QTemporaryDir folder;
-  std::shared_ptr<async::ManualScheduler> clock = std::make_shared<async::ManualScheduler>();
+  std::shared_ptr<async::ManualScheduler> clock;
   async::ScopedScheduler scopedClock{clock};
   peers::GenerateContentFake fake;
   std::shared_ptr<routing::Router> router;

@@ -1,0 +1,101 @@
+#include "app/features/main_frame/user_tile.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "app/features/main_frame/main_frame_slots.h"
+#include "app/providers/user_info_provider.h"
+#include "app/widgets/icons.h"
+#include "app/widgets/labels.h"
+#include "app/widgets/network_avatar.h"
+#include "app/widgets/spinner.h"
+#include "async/detached.h"
+
+namespace zovra::app {
+namespace {
+
+constexpr int kAvatarSize = 24;  // radius 12
+
+}  // namespace
+
+UserTile::UserTile(std::shared_ptr<state::Container> container, bool compact, QWidget* parent)
+    : QWidget(parent), _ref(new state::WidgetRef(this, std::move(container), [this] { rebuild(); })), _compact(compact) {
+  setObjectName(QStringLiteral("UserTile"));
+  setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_Hover);
+  setMinimumWidth(kAvatarSize + 8);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(compact ? 4 : 8, 4, compact ? 4 : 8, 4);
+  rebuild();
+}
+
+void UserTile::rebuild() {
+  delete _content;
+  _content = new QWidget;
+  _content->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* line = new QHBoxLayout(_content);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(10);
+  const auto user = _ref->watch(userInfoProvider);
+  user.when(
+      [&](const UserModel& record) {
+        auto* avatar = new NetworkAvatar(kAvatarSize);
+        avatar->setObjectName(QStringLiteral("UserAvatar"));
+        avatar->setAddress(QString::fromStdString(record.photoURL().value_or("")));
+        line->addWidget(avatar);
+        if (!_compact) {
+          auto* name = new ElidedLabel(QString::fromStdString(record.name()), textFont(TextStyle::body, true));
+          name->setObjectName(QStringLiteral("UserName"));
+          line->addWidget(name, 1);
+        }
+      },
+      [&](std::exception_ptr error) {
+        line->addWidget(new IconView(Icon::error, kAvatarSize, &Theme::error));
+        if (!_compact) {
+          auto* text = new ElidedLabel(QStringLiteral("Error: ") + QString::fromStdString(async::errorText(error)),
+                                       textFont(TextStyle::body), &Theme::error);
+          text->setObjectName(QStringLiteral("UserError"));
+          line->addWidget(text, 1);
+        }
+      },
+      [&] {
+        line->addWidget(new Spinner(kAvatarSize));
+        if (!_compact) {
+          auto* text = new ElidedLabel(QStringLiteral("Loading user..."), textFont(TextStyle::body), &Theme::secondaryText);
+          text->setObjectName(QStringLiteral("UserLoading"));
+          line->addWidget(text, 1);
+        }
+      });
+  if (_compact) line->setAlignment(Qt::AlignCenter);
+  layout()->addWidget(_content);
+}
+
+void UserTile::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    _ref->read(settingsDialogOpenerProvider)(*this, _ref->container());
+  }
+}
+
+void UserTile::enterEvent(QEnterEvent* event) {
+  _hovered = true;
+  update();
+  QWidget::enterEvent(event);
+}
+
+void UserTile::leaveEvent(QEvent* event) {
+  _hovered = false;
+  update();
+  QWidget::leaveEvent(event);
+}
+
+void UserTile::paintEvent(QPaintEvent*) {
+  if (!_hovered) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Theme::current().hover);
+  painter.drawRoundedRect(QRectF(rect()), 8, 8);
+}
+
+}  // namespace zovra::app
