@@ -25,8 +25,6 @@ class HotKeyObserver final : public QWidget {
                  std::function<bool()> inMainMode, QWidget* parent = nullptr);
   ~HotKeyObserver() override;
 
-  const std::shared_ptr<HotKeyActions>& actions() const { return _actions; }
-
  private:
   void build();
   void declareHotKeys(bool numpad);
