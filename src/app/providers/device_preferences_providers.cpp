@@ -15,28 +15,37 @@ std::shared_ptr<PreferencesStore> storeOf(const state::Ref& ref) { return ref.re
 
 bool NumpadEnabled::build() { return ref().watch(preferencesStoreProvider)->readBool(kKey).value_or(false); }
 
-void NumpadEnabled::set(bool enabled) {
-  async::startDetached(storeOf(ref())->writeBool(kKey, enabled));
+void NumpadEnabled::set(bool enabled) { async::startDetached(write(enabled)); }
+
+QCoro::Task<void> NumpadEnabled::write(bool enabled) {
+  QCoro::Task<void> writing = storeOf(ref())->writeBool(kKey, enabled);
   setState(enabled);
+  return writing;
 }
 
 double SilenceThreshold::build() {
   return ref().watch(preferencesStoreProvider)->readDouble(kKey).value_or(kDefaultDecibels);
 }
 
-void SilenceThreshold::set(double decibels) {
-  async::startDetached(storeOf(ref())->writeDouble(kKey, decibels));
+void SilenceThreshold::set(double decibels) { async::startDetached(write(decibels)); }
+
+QCoro::Task<void> SilenceThreshold::write(double decibels) {
+  QCoro::Task<void> writing = storeOf(ref())->writeDouble(kKey, decibels);
   setState(decibels);
+  return writing;
 }
 
 std::optional<std::string> SelectedMicrophoneId::build() {
   return ref().watch(preferencesStoreProvider)->readString(kKey);
 }
 
-void SelectedMicrophoneId::set(std::optional<std::string> id) {
+void SelectedMicrophoneId::set(std::optional<std::string> id) { async::startDetached(write(std::move(id))); }
+
+QCoro::Task<void> SelectedMicrophoneId::write(std::optional<std::string> id) {
   auto store = storeOf(ref());
-  async::startDetached(id ? store->writeString(kKey, *id) : store->remove(kKey));
+  QCoro::Task<void> writing = id ? store->writeString(kKey, *id) : store->remove(kKey);
   setState(std::move(id));
+  return writing;
 }
 
 const state::NotifierProvider<NumpadEnabled> numpadEnabledProvider("numpadEnabledProvider",

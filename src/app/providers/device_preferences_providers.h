@@ -3,13 +3,16 @@
 #include <optional>
 #include <string>
 
+#include <QCoro/QCoroTask>
+
 #include "state/notifier.h"
 
 namespace zovra::app {
 
 // Preferences of this computer, kept in the preferences store. Each reads its key when built
 // and, when set, holds the new value at once while the store writes it on a later turn; a
-// failed write goes to the last-resort error handler.
+// failed write of `set` goes to the last-resort error handler, while `write` hands the write to
+// its caller (a screen that shows a failure itself).
 
 // Whether the hot keys are the numeric keypad's (true) or the function keys (false).
 class NumpadEnabled final : public state::Notifier<bool> {
@@ -17,6 +20,7 @@ class NumpadEnabled final : public state::Notifier<bool> {
   static constexpr const char* kKey = "numpadEnabled";
   bool build() override;
   void set(bool enabled);
+  QCoro::Task<void> write(bool enabled);
 };
 
 // The input level, in decibels below full scale, under which the recorder hears silence.
@@ -26,6 +30,7 @@ class SilenceThreshold final : public state::Notifier<double> {
   static constexpr double kDefaultDecibels = -30.0;
   double build() override;
   void set(double decibels);
+  QCoro::Task<void> write(double decibels);
 };
 
 // The id of the microphone chosen for recording; none leaves the choice to the recorder.
@@ -34,6 +39,7 @@ class SelectedMicrophoneId final : public state::Notifier<std::optional<std::str
   static constexpr const char* kKey = "selectedMicrophoneId";
   std::optional<std::string> build() override;
   void set(std::optional<std::string> id);
+  QCoro::Task<void> write(std::optional<std::string> id);
 };
 
 extern const state::NotifierProvider<NumpadEnabled> numpadEnabledProvider;

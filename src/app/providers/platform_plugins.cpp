@@ -17,6 +17,10 @@ const state::Provider<std::shared_ptr<plugins::DisplayInfoPlugin>> displayInfoPr
     pluginProvider<plugins::DisplayInfoPlugin>("displayInfoProvider");
 const state::Provider<std::shared_ptr<plugins::LinkOpenerPlugin>> linkOpenerProvider =
     pluginProvider<plugins::LinkOpenerPlugin>("linkOpenerProvider");
+const state::Provider<std::shared_ptr<plugins::AudioPlaybackPlugin>> audioPlaybackProvider =
+    pluginProvider<plugins::AudioPlaybackPlugin>("audioPlaybackProvider");
+const state::Provider<std::shared_ptr<plugins::RelaunchPlugin>> relaunchPluginProvider =
+    pluginProvider<plugins::RelaunchPlugin>("relaunchPluginProvider");
 const state::Provider<std::shared_ptr<desktop_bridge::DesktopBridgePlugin>> desktopBridgeProvider =
     pluginProvider<desktop_bridge::DesktopBridgePlugin>("desktopBridgeProvider");
 

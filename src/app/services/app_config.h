@@ -34,6 +34,17 @@ struct SignInSettings {
   bool operator==(const SignInSettings&) const = default;
 };
 
+// The maker as the About tab of the settings dialog shows it: the website's root page (opened
+// in the browser), its domain name as the row reads it, and the copyright notice.
+struct AboutSettings {
+  std::string websiteAddress = "https://zovra.com";
+  std::string websiteDomain = "zovra.com";
+  std::string copyrightLabel = "Copyright";
+  std::string copyrightHolder = "© 2026 Zovra Health";
+
+  bool operator==(const AboutSettings&) const = default;
+};
+
 // The generative model service; where it is reached is among the backend's endpoints.
 struct ModelServiceSettings {
   // How long one request may take in all: the reply to a long consultation's audio takes
@@ -58,6 +69,7 @@ struct ErrorReportingSettings {
 struct AppConfig {
   backend::BackendOptions backend;
   SignInSettings signIn;
+  AboutSettings about;
   ModelServiceSettings modelService;
   ErrorReportingSettings errorReporting;
 

@@ -1,5 +1,7 @@
 #include "app/widgets/growing_text_edit.h"
 
+#include <algorithm>
+
 #include <QFocusEvent>
 #include <QTextBlock>
 
@@ -28,9 +30,16 @@ int GrowingTextEdit::contentHeight() const {
     lines += blockBoundingRect(block).height();
   }
   const qreal minimum = _minimumLines * fontMetrics().lineSpacing();
+  lines = std::max(lines, minimum);
+  if (_maximumLines > 0) lines = std::min(lines, qreal(_maximumLines * fontMetrics().lineSpacing()));
   const QMargins margins = contentsMargins();
-  return static_cast<int>(std::max(lines, minimum) + 2 * document()->documentMargin() + margins.top() +
-                          margins.bottom() + 2);
+  return static_cast<int>(lines + 2 * document()->documentMargin() + margins.top() + margins.bottom() + 2);
+}
+
+void GrowingTextEdit::setMaximumLines(int lines) {
+  _maximumLines = lines;
+  setVerticalScrollBarPolicy(lines > 0 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  fitToText();
 }
 
 int GrowingTextEdit::heightForWidth(int) const { return contentHeight(); }

@@ -39,6 +39,27 @@ char16_t codepoint(Icon icon) {
     case Icon::documentEdit: return 0xe745;  // edit_note
     case Icon::clipboard: return 0xe14f;     // content_paste
     case Icon::wifiOff: return 0xe648;
+    case Icon::settings: return 0xe8b8;
+    case Icon::note: return 0xe06f;
+    case Icon::info: return 0xe88e;
+    case Icon::infoOutline: return 0xe88f;
+    case Icon::developerMode: return 0xe1b0;
+    case Icon::stop: return 0xe047;
+    case Icon::restore: return 0xe8b3;
+    case Icon::tabKey: return 0xe31c;
+    case Icon::add: return 0xe145;
+    case Icon::shortText: return 0xe261;
+    case Icon::historyScroll: return 0xea3e;
+    case Icon::checklist: return 0xe6b1;
+    case Icon::standingPerson: return 0xe92c;
+    case Icon::review: return 0xe560;
+    case Icon::assignment: return 0xe85d;
+    case Icon::document: return 0xe873;
+    case Icon::globe: return 0xe80b;
+    case Icon::openInNew: return 0xe89e;
+    case Icon::errorReport: return 0xe160;
+    case Icon::model: return 0xf0cf;
+    case Icon::healthAndSafety: return 0xe1d5;
     case Icon::refresh: return 0xe5d5;
     case Icon::person: return 0xe7fd;
     case Icon::dropDown: return 0xe5c5;

@@ -31,6 +31,27 @@ enum class Icon {
   documentEdit,
   clipboard,
   wifiOff,
+  settings,         // the gear
+  note,
+  info,
+  infoOutline,
+  developerMode,
+  stop,
+  restore,
+  tabKey,           // keyboard_tab
+  add,
+  shortText,
+  historyScroll,    // history_edu
+  checklist,
+  standingPerson,   // accessibility_new
+  review,           // rate_review
+  assignment,
+  document,         // description
+  globe,            // public
+  openInNew,
+  errorReport,      // report
+  model,            // model_training
+  healthAndSafety,
   refresh,
   person,
   dropDown,

@@ -54,12 +54,13 @@ TEST_F(AppConfigTest, TheShippedFileNamesTheHostedServicesAndHoldsNoSecret) {
   EXPECT_EQ(shipped.modelService.requestTimeLimit, 5min);
   EXPECT_EQ(shipped.modelService.requestSizeLimit, 20'000'000u);
   EXPECT_EQ(shipped.errorReporting.dsn, "") << "no reports until a DSN is set";
+  EXPECT_EQ(shipped.about, AboutSettings{}) << "the file ships the built-in maker's notice and website";
   EXPECT_EQ(loadAppConfig(write("empty.json", "{}"), {}), AppConfig{}) << "absent entries keep their defaults";
 }
 
 TEST_F(AppConfigTest, TheEnvironmentOverridesSingleEntriesAndWholeSections) {
   const QString path = write("zovra.json", R"({"backend":{"options":{"apiKey":"from-file","projectId":"zovra-prod"}},
-      "signIn":{"google":{"clientId":"from-file"}},
+      "signIn":{"google":{"clientId":"from-file"}}, "about":{"websiteDomain":"example.org"},
       "modelService":{"requestTimeLimitMinutes":2, "requestSizeLimitMegabytes":8}})");
   QProcessEnvironment environment;
   environment.insert("ZOVRA_BACKEND_API_KEY", "from-environment");
@@ -70,6 +71,7 @@ TEST_F(AppConfigTest, TheEnvironmentOverridesSingleEntriesAndWholeSections) {
   environment.insert("ZOVRA_WEB_PORTAL_ADDRESS", "https://portal.example.com");
   environment.insert("ZOVRA_WEB_PORTAL_REQUIRE_STATE", "true");
   environment.insert("ZOVRA_MODEL_SERVICE_REQUEST_TIME_LIMIT_MINUTES", "0.5");
+  environment.insert("ZOVRA_ABOUT_WEBSITE_ADDRESS", "https://www.example.org");
   environment.insert("ZOVRA_MODEL_SERVICE_REQUEST_SIZE_LIMIT_MEGABYTES", "2.5");
   environment.insert("ZOVRA_ERROR_REPORTING_DSN", "https://key@reports.example.org/7");
 
@@ -84,6 +86,8 @@ TEST_F(AppConfigTest, TheEnvironmentOverridesSingleEntriesAndWholeSections) {
   EXPECT_EQ(config.signIn.webPortalAddress, "https://portal.example.com");
   EXPECT_TRUE(config.signIn.webPortalRequireState);
   EXPECT_EQ(config.modelService.requestTimeLimit, 30s);
+  EXPECT_EQ(config.about.websiteAddress, "https://www.example.org");
+  EXPECT_EQ(config.about.websiteDomain, "example.org");
   EXPECT_EQ(config.modelService.requestSizeLimit, 2'500'000u);
   EXPECT_EQ(config.errorReporting.dsn, "https://key@reports.example.org/7");
 
