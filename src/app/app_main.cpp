@@ -1,5 +1,6 @@
-#include "app/root_view.h"
+#include "app/app_start.h"
+#include "async/detached.h"
 #include "engine/app_entry.h"
 #include "engine/ui_engine.h"
 
-ZOVRA_APP_ENTRY(app_main) { engine.setRootView(zovra::app::buildRootView()); }
+ZOVRA_APP_ENTRY(app_main) { zovra::async::startDetached(zovra::app::main(engine)); }

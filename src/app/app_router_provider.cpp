@@ -1,8 +1,10 @@
 #include "app/app_router_provider.h"
 
+#include "app/app_router.h"
+
 namespace zovra::app {
 
-const state::Provider<std::shared_ptr<routing::Router>> appRouterProvider =
-    state::Provider<std::shared_ptr<routing::Router>>::toBeOverridden("appRouterProvider", state::Lifetime::keepAlive);
+const state::Provider<std::shared_ptr<routing::Router>> appRouterProvider(
+    "appRouterProvider", state::Lifetime::autoDispose, [](state::Ref ref) { return appRouter(std::move(ref)); });
 
 }  // namespace zovra::app

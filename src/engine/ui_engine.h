@@ -19,8 +19,9 @@ namespace zovra::ui {
 class UiView;
 
 // Runs the application module on the loop and carries what passes between it and the
-// native side: the plugins bound by name, the root view, frames and top-level events.
-class UiEngine {
+// native side: the plugins bound by name, the root view, frames and top-level events. Work
+// that may outlive the engine (it ends with the main window) holds it by weak_from_this().
+class UiEngine : public std::enable_shared_from_this<UiEngine> {
  public:
   // Loads the project's application module; null when it cannot be loaded or lacks its entry.
   static std::shared_ptr<UiEngine> create(const EngineProject& project);

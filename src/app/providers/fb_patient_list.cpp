@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <optional>
 
 #include <QDate>
 #include <QDateTime>
@@ -15,26 +17,48 @@ namespace {
 
 using PatientList = std::vector<Patient>;
 
-LocalDateTime localDayOf(const Patient& patient) {
-  const QDate date = patient.updatedAt() ? patient.updatedAt()->toQDateTime().date()
-                                         : LocalDateTime::now().toQDateTime().date();
-  return LocalDateTime::fromQDateTime(QDateTime(date, QTime(0, 0)));
-}
+LocalDateTime midnightOf(const QDate& date) { return LocalDateTime::fromQDateTime(QDateTime(date, QTime(0, 0))); }
 
-// Case is mapped the Unicode way, whatever the locale.
-bool nameContains(const Patient& patient, const QString& loweredQuery) {
-  return QString::fromStdString(patient.name()).toLower().contains(loweredQuery);
-}
+// A patient with what the search and the grouping need of it, worked out once per list
+// rather than once per keystroke.
+struct IndexedPatient {
+  Patient patient;
+  QString loweredName;                // case mapped the Unicode way, whatever the locale
+  std::optional<LocalDateTime> day;  // none without "updatedAt": today, whenever that is
+};
+using PatientIndex = std::vector<IndexedPatient>;
 
-PatientDayMap groupByDay(const PatientList& patients, const std::string& query, bool completed) {
-  const QString loweredQuery = QString::fromStdString(query).toLower();
-  PatientDayMap days;
+std::shared_ptr<const PatientIndex> indexOf(const PatientList& patients) {
+  auto index = std::make_shared<PatientIndex>();
+  index->reserve(patients.size());
   for (const Patient& patient : patients) {
-    if (patient.completed() != completed || !nameContains(patient, loweredQuery)) continue;
-    const LocalDateTime day = localDayOf(patient);
-    auto entry = std::find_if(days.begin(), days.end(), [&](const PatientsOfDay& known) { return known.day == day; });
-    if (entry == days.end()) entry = days.insert(days.end(), PatientsOfDay{day, {}});
-    entry->patients.push_back(patient);
+    std::optional<LocalDateTime> day;
+    if (patient.updatedAt()) day = midnightOf(patient.updatedAt()->toQDateTime().date());
+    index->push_back({patient, QString::fromStdString(patient.name()).toLower(), std::move(day)});
+  }
+  return index;
+}
+
+// The list's patients indexed; none while the list loads or has failed.
+const state::Provider<std::shared_ptr<const PatientIndex>> patientIndexProvider(
+    "patientIndexProvider", state::Lifetime::autoDispose, [](state::Ref ref) {
+      return ref.watch(fbPatientListProvider)
+          .when([](const PatientList& patients) { return indexOf(patients); },
+                [](std::exception_ptr) { return std::shared_ptr<const PatientIndex>(); },
+                [] { return std::shared_ptr<const PatientIndex>(); });
+    });
+
+PatientDayMap groupByDay(const PatientIndex& patients, const std::string& query, bool completed) {
+  const QString loweredQuery = QString::fromStdString(query).toLower();
+  std::optional<LocalDateTime> today;
+  PatientDayMap days;
+  for (const IndexedPatient& entry : patients) {
+    if (entry.patient.completed() != completed || !entry.loweredName.contains(loweredQuery)) continue;
+    if (!entry.day && !today) today = midnightOf(LocalDateTime::now().toQDateTime().date());
+    const LocalDateTime& day = entry.day ? *entry.day : *today;
+    auto group = std::find_if(days.begin(), days.end(), [&](const PatientsOfDay& known) { return known.day == day; });
+    if (group == days.end()) group = days.insert(days.end(), PatientsOfDay{day, {}});
+    group->patients.push_back(entry.patient);
   }
   return days;
 }
@@ -64,9 +88,8 @@ const state::Provider<PatientDayMap> filteredPatientListMapProvider(
     "filteredPatientListMapProvider", state::Lifetime::autoDispose, [](state::Ref ref) {
       const std::string query = ref.watch(searchQueryProvider);
       const bool completed = ref.watch(searchCompletedProvider);
-      return ref.watch(fbPatientListProvider)
-          .when([&](const PatientList& patients) { return groupByDay(patients, query, completed); },
-                [](std::exception_ptr) { return PatientDayMap{}; }, [] { return PatientDayMap{}; });
+      const std::shared_ptr<const PatientIndex> patients = ref.watch(patientIndexProvider);
+      return patients ? groupByDay(*patients, query, completed) : PatientDayMap{};
     });
 
 const state::Provider<PatientList> filteredPatientListViewProvider(

@@ -347,8 +347,18 @@ QCoro::Task<void> FirebaseStorageRepository::setCompleted(std::string id, bool c
   auto self = shared_from_this();
   const Uid owner = adoptSignedInUser();
   const backend::DocumentReference document = patientsCollection().document(id);
-  ValueMap data{{"completed", completed}, {"updatedAt", backend::serverTimestamp()}};
-  co_await document.set(std::move(data), SetOptions::merged());
+  const ValueMap data{{"completed", completed}, {"updatedAt", backend::serverTimestamp()}};
+  std::exception_ptr failure;
+  try {
+    co_await document.set(data, SetOptions::merged());
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    if (!outcomeUnknown(failure)) std::rethrow_exception(failure);
+    // Sending the same flag again changes nothing if the lost write was applied.
+    co_await document.set(data, SetOptions::merged());
+  }
   if (adoptSignedInUser() != owner) co_return;
   if (auto cached = _patientCache.find(id)) {
     _patientCache.put(id, cached->copyWith([&](PatientFields& f) { f.completed = completed; }));

@@ -158,6 +158,9 @@ class AiScribeTest : public EmulatedBackendTest {
     EXPECT_EQ(fake.problems(), std::vector<std::string>{}) << "requests the service would have refused";
     EXPECT_EQ(unhandled, std::vector<std::string>{}) << "errors that would have restarted the application";
     async::setUnhandledErrorHandler({});
+    userRecord.cancel();
+    repo.reset();
+    endApplication();
   }
 
   // Runs the loop, moving the clock on whenever nothing else happens, until `done` holds.

@@ -239,5 +239,38 @@ TEST_F(PatientListTest, TheContextMenuDeletesOnlyOnADoubleClickAndCompletesOrReo
   ASSERT_TRUE(waitFor([&] { return completedFlag(john) == backend::Value(true); }));
 }
 
+// Counts the times "All clear!" comes into view, however briefly.
+class AllClearShown final : public QObject {
+ public:
+  AllClearShown() { QApplication::instance()->installEventFilter(this); }
+  int times = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("AllClear")) ++times;
+    return false;
+  }
+};
+
+// Leaving a patient's page for "/0" hands the list from one page's rail to the next; a patient
+// completed on the way shows up under "Completed", with no false "All clear!" meanwhile.
+TEST_F(PatientListTest, APatientCompletedFromItsOwnPageIsListedUnderCompleted) {
+  const std::string john = add("Doe", "John");
+  const std::string jane = add("Roe", "Jane");
+  showApp();
+  router->go("/" + john);
+  ASSERT_TRUE(waitFor([&] { return patientView() != nullptr && rowOf(john) >= 0 && rowOf(jane) >= 0; }));
+  AllClearShown allClear;
+  rightClick(rowOf(john));
+  ASSERT_TRUE(waitFor([&] { return menu() != nullptr; }));
+  QTest::mouseClick(entry("CompleteEntry"), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return router->location() == "/0" && list() != nullptr && menu() == nullptr; }));
+  ASSERT_TRUE(waitFor([&] { return completedFlag(john) == backend::Value(true) && rowOf(john) < 0; }));
+  EXPECT_EQ(allClear.times, 0) << "Roe, Jane stayed open throughout";
+
+  QTest::mouseClick(find<Button>("CompletedFilter"), Qt::LeftButton);
+  EXPECT_TRUE(waitFor([&] { return rowOf(john) >= 0 && rowOf(jane) < 0; })) << ::testing::PrintToString(rows());
+}
+
 }  // namespace
 }  // namespace zovra::app

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "app/providers/auth_repository_provider.h"
@@ -75,6 +76,17 @@ class EmulatedBackendTest : public ::testing::Test {
     root->read(messageAreaKeyProvider)->bind(&messageArea);
     repository = root->read(storageRepositoryProvider);
     uid = signIn("ann-doc", "ann@example.com");
+  }
+
+  // Ends the test's application and waits until no work of it is left running. Such work holds
+  // the storage repository, which follows the kit's sign-in shared by every test: it would
+  // hear the next test sign in and fail there on the providers of an application that is gone.
+  void endApplication() {
+    const std::weak_ptr<FirebaseStorageRepository> left = repository;
+    rootView.cancel();
+    repository.reset();
+    root.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return left.expired(); }, 30000)) << "work of the test runs on after it";
   }
 
   // Further providers a suite replaces in the root container.

@@ -60,6 +60,18 @@ void showMessage(const std::shared_ptr<state::Container>& container, const std::
   container->read(snackbarMessageProvider)->setMessage(message);
 }
 
+// Nobody waits for the change: a failure is printed here rather than left to the last-resort
+// handler, which would restart the application over a flag the physician can set again.
+QCoro::Task<void> setCompleted(std::shared_ptr<FirebaseStorageRepository> repository, std::string id, bool completed) {
+  try {
+    QCoro::Task<void> change = completed ? repository->completePatient(id) : repository->uncompletePatient(id);
+    co_await std::move(change);
+  } catch (...) {
+    console::printLine(std::string(completed ? "Failed to mark complete patient " : "Failed to mark incomplete patient ") +
+                       id + ": " + async::errorText(std::current_exception()));
+  }
+}
+
 }  // namespace
 
 routing::Overlay* openPatientContextMenu(QWidget& from, QPoint globalPosition, const Patient& patient,
@@ -86,8 +98,7 @@ routing::Overlay* openPatientContextMenu(QWidget& from, QPoint globalPosition, c
     showMessage(container, std::string(completed ? "Marking incomplete" : "Marking complete") + " for patient: " + name);
     if (*menu) (*menu)->close();
     container->read(appRouterProvider)->go("/0");
-    auto repository = container->read(storageRepositoryProvider);
-    async::startDetached(completed ? repository->uncompletePatient(id) : repository->completePatient(id));
+    async::startDetached(setCompleted(container->read(storageRepositoryProvider), id, !completed));
   });
   TapRecognizer::attach(*remove)->setOnDoubleTap([menu, container, id, name] {
     // Closed first: the menu is gone before anything else happens, so it cannot delete twice.

@@ -141,6 +141,7 @@ QCoro::Task<void> LinuxWindowControlPlugin::confirm(const char* what, std::funct
 
 QCoro::Task<void> LinuxWindowControlPlugin::applyGeometry(QPointer<QWidget> window, QRect geometry, const char* what) {
   auto hold = _tracker.holdGeometry();
+  ++_geometryRequests;
   window->setGeometry(geometry);
   const QRect requested = window->geometry();  // as Qt bounded it by the minimum size
   std::function<bool()> shown = [window, requested] { return !window || geometryShown(*window, requested); };
@@ -171,6 +172,7 @@ QCoro::Task<void> LinuxWindowControlPlugin::applyFlags(QPointer<QWidget> window,
                                                        const char* what) {
   auto hold = _tracker.holdGeometry();
   const QRect content = window->geometry();
+  const std::uint64_t geometryRequests = _geometryRequests;
   // Set on the native window directly: QWidget::setWindowFlags would hide and remap it.
   window->overrideWindowFlags(flags);
   if (QWindow* handle = window->windowHandle()) handle->setFlags(flags);
@@ -184,8 +186,9 @@ QCoro::Task<void> LinuxWindowControlPlugin::applyFlags(QPointer<QWidget> window,
     };
     co_await confirm(what, std::move(shown));
   }
-  // The content stays where it was; a window manager keeps the frame in place instead.
-  if (window && window->isVisible() && window->geometry() != content) {
+  // The content stays where it was; a window manager keeps the frame in place instead. A size
+  // or place asked for meanwhile (calls need not wait for each other) is newer than `content`.
+  if (window && window->isVisible() && window->geometry() != content && geometryRequests == _geometryRequests) {
     co_await applyGeometry(window, content, what);
   } else {
     co_await laterTurn(&_context);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <functional>
 
 #include <QObject>
@@ -73,6 +75,8 @@ class LinuxWindowControlPlugin final : public WindowControlPlugin {
   QObject _context;  // every wait of this plugin resumes through it, so none outlives the plugin
   WindowListenerSet _listeners;
   WindowEventTracker _tracker;
+  // Counts the sizes and places set, so that a flag change does not put back an older one.
+  std::uint64_t _geometryRequests = 0;
   bool _preventClose = false;
   bool _skipTaskbar = false;
 };

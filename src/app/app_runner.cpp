@@ -1,0 +1,165 @@
+#include "app/app_runner.h"
+
+#include <QApplication>
+
+#include "app/features/gate/no_connection_screen.h"
+#include "app/features/gate/restore_large_window.h"
+#include "app/features/gate/update_required_screen.h"
+#include "app/features/main_frame/main_frame_slots.h"
+#include "app/features/portable_update/portable_update_screen.h"
+#include "app/features/settings/settings_dialog.h"
+#include "app/features/start_up/start_error_screen.h"
+#include "app/providers/app_config_provider.h"
+#include "app/providers/connectivity_provider.h"
+#include "app/providers/preferences_store_provider.h"
+#include "app/providers/ui_engine_provider.h"
+#include "app/repositories/firebase_auth_repository.h"
+#include "app/router_builder.h"
+#include "app/services/restart_budget.h"
+#include "app/services/update/portable_detector.h"
+#include "app/services/update/semantic_version.h"
+#include "app/services/update/update_feed.h"
+#include "app/services/window_centering.h"
+#include "async/detached.h"
+#include "backend/plugins/backend_auth.h"
+#include "backend/plugins/backend_core.h"
+#include "console/console.h"
+#include "plugins/network_status/network_status_plugin.h"
+#include "plugins/update_check/update_check_plugin.h"
+
+namespace zovra::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+QCoro::Task<void> checkForInstalledUpdate(ui::UiEngine& engine, std::string feedAddress) {
+  auto checker = engine.plugin<plugins::UpdateCheckPlugin>();
+  // Each task is bound before it is awaited: no argument temporary inside a co_await.
+  auto setFeed = checker->setFeedUrl(std::move(feedAddress));
+  co_await std::move(setFeed);
+  co_await checker->checkForUpdates(plugins::UpdateCheckMode::foreground);
+  co_await checker->setScheduledCheckInterval(0s);
+}
+
+// Every run starts signed out, whatever the previous run left; each half is tried on its own.
+QCoro::Task<void> signOutAtStart(ui::UiEngine& engine) {
+  try {
+    const auto auth = engine.plugin<backend::BackendAuth>()->auth();
+    co_await auth->signOut();
+  } catch (...) {
+    console::printLine("Error during initial sign out: " + async::errorText(std::current_exception()));
+  }
+  try {
+    co_await FirebaseAuthRepository::signOutGoogle();
+  } catch (...) {
+    console::printLine("Error during initial sign out: " + async::errorText(std::current_exception()));
+  }
+}
+
+std::unique_ptr<QWidget> portableUpdateRoot(const StartUpContext& context, const FeedResult& feed,
+                                            std::shared_ptr<plugins::WindowControlPlugin> window) {
+  const PortablePackage package = portablePackageFor(feed, context.config.signIn.webPortalAddress);
+  std::optional<QString> signature;
+  if (package.signature) signature = QString::fromStdString(*package.signature);
+  return std::make_unique<PortableUpdateScreen>(
+      QString::fromStdString(context.version), QString::fromStdString(feed.latestVersion.value_or("")),
+      QString::fromStdString(package.address), signature, context.portableUpdates(), std::move(window),
+      context.exitProcess);
+}
+
+std::unique_ptr<QWidget> mainApplicationRoot(const StartUpContext& context, std::shared_ptr<PreferencesStore> store) {
+  auto root = state::Container::create(
+      {preferencesStoreProvider.overrideWithValue(std::move(store)), appConfigProvider.overrideWithValue(context.config),
+       uiEngineProvider.overrideWithValue(context.engine),
+       settingsDialogOpenerProvider.overrideWithValue(
+           [](QWidget& from, std::shared_ptr<state::Container> container) { showSettingsDialog(from, container); })});
+  if (context.onRootContainer) context.onRootContainer(root);
+  return buildApplicationRoot(root);
+}
+
+}  // namespace
+
+QCoro::Task<void> prepareWindow(std::shared_ptr<plugins::WindowControlPlugin> window,
+                                std::shared_ptr<plugins::DisplayInfoPlugin> displays) {
+  co_await window->waitUntilReadyToShow();
+  co_await window->setTitleBarStyle(plugins::TitleBarStyle::normal, false);
+  if (co_await window->isFullScreen()) co_await window->leaveFullScreen();
+  if (co_await window->isMaximized()) co_await window->unmaximize();
+  if (co_await window->isMinimized()) co_await window->restore();
+  co_await window->setSize(kLargeWindowSize);
+  auto centring = centerWindow(window, displays);
+  co_await std::move(centring);
+  co_await window->setMinimumSize(kLargeWindowMinimumSize);
+  co_await window->setBackgroundColor(QColor(0, 0, 0, 0));
+  co_await window->setSkipTaskbar(false);
+  co_await window->show();
+  co_await window->focus();
+}
+
+QCoro::Task<void> relaunchOnRequest(ui::UiEngine* engine) {
+  const auto relauncher = engine->plugin<plugins::RelaunchPlugin>();
+  auto relaunch = relauncher->relaunch(RestartBudget::freshStartEnvironment());
+  co_await std::move(relaunch);
+}
+
+std::unique_ptr<QWidget> startErrorScreen(ui::UiEngine& engine, const std::string& reason) {
+  ui::UiEngine* running = &engine;
+  return std::make_unique<StartErrorScreen>(
+      QString::fromStdString(reason), [running] { async::startDetached(relaunchOnRequest(running)); },
+      engine.plugin<plugins::WindowControlPlugin>(), engine.plugin<plugins::DisplayInfoPlugin>());
+}
+
+void showStartError(ui::UiEngine& engine, const std::string& reason) {
+  engine.setRootView(startErrorScreen(engine, reason));
+}
+
+QCoro::Task<void> appRunner(StartUpContext context, FeedResult feed) {
+  ui::UiEngine& engine = *context.engine;
+  auto window = engine.plugin<plugins::WindowControlPlugin>();
+  auto displays = engine.plugin<plugins::DisplayInfoPlugin>();
+
+  const auto network = engine.plugin<plugins::NetworkStatusPlugin>();
+  const plugins::ConnectivityReport connections = co_await network->checkConnectivity();
+  if (isOfflineReport(connections)) {
+    // Nothing else runs: no backend, no state container, no router, no hot keys, and the
+    // window keeps the size and place the host gave it.
+    ui::UiEngine* running = &engine;
+    context.showRootView(
+        NoConnectionScreen::standAlone(window, displays, [running] { return relaunchOnRequest(running); }));
+    co_return;
+  }
+
+  const bool updateRequired = isUpdateRequired(feed.latestVersion, context.version);
+  const bool portable = updateRequired && context.detector->isPortable();
+  if (updateRequired && !portable) {
+    auto check = checkForInstalledUpdate(engine, updateFeedSettings(context.config).feedAddress);
+    co_await std::move(check);
+  }
+
+  try {
+    const auto core = engine.plugin<backend::BackendCore>();
+    auto initialize = core->initializeApp(context.config.backend);
+    co_await std::move(initialize);
+  } catch (...) {
+    // Another start would fail the same way: no restart, the reason on the screen instead.
+    const std::string reason = async::errorText(std::current_exception());
+    console::printLine("The backend could not be initialised: " + reason);
+    context.showRootView(startErrorScreen(engine, "The connection to the Zovra service could not be set up: " + reason));
+    co_return;
+  }
+  co_await signOutAtStart(engine);
+  auto store = context.openPreferences();
+
+  co_await window->ensureInitialized();
+  async::startDetached(prepareWindow(window, displays));
+
+  if (updateRequired && portable) {
+    context.showRootView(portableUpdateRoot(context, feed, window));
+  } else if (updateRequired) {
+    context.showRootView(std::make_unique<UpdateRequiredScreen>(window, displays));
+  } else {
+    context.showRootView(mainApplicationRoot(context, std::move(store)));
+  }
+}
+
+}  // namespace zovra::app

@@ -1,0 +1,65 @@
+#include "app/app_start.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include "app/last_resort_handlers.h"
+#include "app/services/error_reporting_options.h"
+#include "app/services/preferences_store.h"
+#include "app/services/update/portable_detector.h"
+#include "app/services/update/portable_update_service.h"
+#include "app/services/update/update_feed.h"
+#include "app/services/user_data_folder.h"
+#include "async/detached.h"
+#include "console/console.h"
+#include "console/rotating_log_file.h"
+#include "error_reporting/error_reporter.h"
+
+namespace zovra::app {
+
+StartUpContext processStartUpContext(ui::UiEngine& engine) {
+  StartUpContext context;
+  context.engine = &engine;
+  context.config = loadAppConfig();
+  context.version = QCoreApplication::applicationVersion().toStdString();
+  context.detector = PortableDetector::system();
+  context.openPreferences = [] { return PreferencesStore::openDefault(); };
+  QStringList arguments;
+  for (const auto& argument : engine.entryArguments()) arguments << QString::fromStdString(argument);
+  context.portableUpdates = [arguments] {
+    return std::make_shared<PortableUpdateService>(PortableUpdateService::systemContext(arguments));
+  };
+  context.exitProcess = [](int exitCode) { QCoreApplication::exit(exitCode); };
+  ui::UiEngine* running = &engine;
+  context.showRootView = [running](std::unique_ptr<QWidget> root) { running->setRootView(std::move(root)); };
+  return context;
+}
+
+QCoro::Task<void> main(ui::UiEngine& engine) {
+  // Both live for the rest of the process.
+  static const console::SinkRegistration logFile = console::attachRotatingLogFile({logFolder().toStdString()});
+  static const std::shared_ptr<LastResortHandlers> handlers =
+      std::make_shared<LastResortHandlers>(engine, RestartBudget::fromEnvironment());
+  handlers->install();
+
+  StartUpContext context;
+  try {
+    context = processStartUpContext(engine);
+  } catch (...) {
+    const std::string reason = async::errorText(std::current_exception());
+    console::printLine("The configuration could not be read: " + reason);
+    showStartError(engine, "The configuration could not be read: " + reason);
+    co_return;
+  }
+  context.onRootContainer = [](const std::shared_ptr<state::Container>& root) { handlers->watchConsultation(root); };
+
+  // Each task is bound before it is awaited: no argument temporary inside a co_await.
+  auto fetch = fetchDsnAndLatestVersion(updateFeedSettings(context.config), context.detector);
+  const FeedResult feed = co_await std::move(fetch);
+  error_reporting::startErrorReporting(
+      errorReportingOptions(feed.dsn, context.config, "zovra@" + context.version, crashFolder()));
+  auto run = appRunner(std::move(context), feed);
+  co_await std::move(run);
+}
+
+}  // namespace zovra::app

@@ -1,0 +1,74 @@
+#include "app/features/start_up/start_error_screen.h"
+
+#include <QVBoxLayout>
+
+#include "app/features/gate/restore_large_window.h"
+#include "app/widgets/button.h"
+#include "app/widgets/card.h"
+#include "app/widgets/icons.h"
+#include "app/widgets/labels.h"
+#include "async/detached.h"
+#include "plugins/window_control/window_control_error.h"
+
+namespace zovra::app {
+namespace {
+
+// A window no wider than this is the strip, far too small for the reason.
+constexpr double kLargestStripWidth = 261;
+
+QCoro::Task<void> leaveStrip(std::shared_ptr<plugins::WindowControlPlugin> window,
+                             std::shared_ptr<plugins::DisplayInfoPlugin> displays) {
+  try {
+    co_await window->setAlwaysOnTop(false);
+    const QSizeF size = co_await window->getSize();
+    if (size.width() <= kLargestStripWidth) {
+      auto restore = restoreLargeWindow(window, displays);
+      co_await std::move(restore);
+    }
+  } catch (const plugins::WindowControlError&) {
+    // Closed while this ran: there is no window left to bring back.
+  }
+}
+
+}  // namespace
+
+StartErrorScreen::StartErrorScreen(const QString& reason, std::function<void()> tryAgain,
+                                   std::shared_ptr<plugins::WindowControlPlugin> window,
+                                   std::shared_ptr<plugins::DisplayInfoPlugin> displays, QWidget* parent)
+    : QWidget(parent), _window(std::move(window)), _displays(std::move(displays)) {
+  setObjectName(QStringLiteral("StartErrorScreen"));
+  auto* fill = new QVBoxLayout(this);
+  fill->setContentsMargins(0, 0, 0, 0);
+  auto* page = new Backdrop;
+  fill->addWidget(page);
+  auto* outer = new QVBoxLayout(page);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* card = new Card(520);
+  outer->addWidget(centered(card));
+  QVBoxLayout* column = card->column();
+  column->addWidget(new IconBadge(Icon::error, 88, 44, &Theme::error), 0, Qt::AlignHCenter);
+  auto* title = new ThemedLabel(QString::fromLatin1(kTitle), textFont(TextStyle::headline, true));
+  title->setObjectName(QStringLiteral("StartErrorTitle"));
+  title->setAlignment(Qt::AlignCenter);
+  column->addWidget(title);
+  auto* because = new ThemedLabel(reason, textFont(TextStyle::body), &Theme::secondaryText);
+  because->setObjectName(QStringLiteral("StartErrorReason"));
+  because->setAlignment(Qt::AlignCenter);
+  because->setWordWrap(true);
+  because->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  column->addWidget(because);
+  column->addSpacing(8);
+  auto* again = new Button(QStringLiteral("Try Again"), Button::Kind::filled, Icon::refresh);
+  again->setObjectName(QStringLiteral("TryAgain"));
+  connect(again, &Button::clicked, this, [tryAgain = std::move(tryAgain)] { tryAgain(); });
+  column->addWidget(again, 0, Qt::AlignHCenter);
+}
+
+void StartErrorScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (_shown) return;
+  _shown = true;
+  async::startDetached(leaveStrip(_window, _displays));
+}
+
+}  // namespace zovra::app

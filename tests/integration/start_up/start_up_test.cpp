@@ -1,0 +1,236 @@
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/app_runner.h"
+#include "app/features/start_up/start_error_screen.h"
+#include "app/services/preferences_store.h"
+#include "app/services/update/portable_detector.h"
+#include "app/services/update/portable_update_service.h"
+#include "app/services/update/update_feed.h"
+#include "app/services/update/update_file_system.h"
+#include "async/blocking_wait.h"
+#include "backend/plugins/backend_kit.h"
+#include "integration/update/scripted_http_server.h"
+#include "plugins/display_info/linux/qt_display_info_plugin.h"
+#include "plugins/network_status/network_status_plugin.h"
+#include "plugins/update_check/update_check_plugin.h"
+#include "support/fixture_engine.h"
+#include "support/peers/auth_emulator.h"
+#include "support/peers/peer_suite.h"
+#include "support/recording_window_control.h"
+
+// The start-up's decision between the no-connection screen, an update (installed or portable)
+// and the main application, with the update feed served on 127.0.0.1, the backend on the Auth
+// emulator and a window control that writes down what start-up does to the window.
+namespace zovra::app {
+namespace {
+
+using namespace std::chrono_literals;
+using plugins::ConnectionKind;
+using plugins::ConnectivityReport;
+
+class FixedNetworkStatus final : public plugins::NetworkStatusPlugin {
+ public:
+  QCoro::Task<ConnectivityReport> checkConnectivity() override {
+    ++checks;
+    ConnectivityReport current = report;  // co_return of a member would move it out
+    co_return current;
+  }
+  async::Stream<ConnectivityReport> connectivityChanges() override { return reports.stream(); }
+  ConnectivityReport report{ConnectionKind::ethernet};
+  int checks = 0;
+  async::StreamController<ConnectivityReport> reports;
+};
+
+class RecordingUpdateCheck final : public plugins::UpdateCheckPlugin {
+ public:
+  QCoro::Task<void> setFeedUrl(std::string feedUrl) override {
+    calls.push_back("setFeedUrl " + feedUrl);
+    co_return;
+  }
+  QCoro::Task<void> checkForUpdates(plugins::UpdateCheckMode mode) override {
+    calls.push_back(mode == plugins::UpdateCheckMode::foreground ? "checkForUpdates foreground"
+                                                                 : "checkForUpdates background");
+    co_return;
+  }
+  QCoro::Task<void> setScheduledCheckInterval(std::chrono::seconds interval) override {
+    calls.push_back("setScheduledCheckInterval " + std::to_string(interval.count()));
+    co_return;
+  }
+  std::vector<std::string> calls;
+};
+
+// A copy that counts as portable (a Windows executable outside the installed folders) or as
+// installed (a Linux one under /usr).
+std::shared_ptr<const PortableDetector> detector(bool portable) {
+  return std::make_shared<PortableDetector>(PortableDetector::Context{
+      portable ? PortableDetector::Platform::windows : PortableDetector::Platform::linux,
+      portable ? QStringLiteral("C:/Tools/Zovra/zovra.exe") : QStringLiteral("/usr/bin/env"),
+      QProcessEnvironment(), UpdateFileSystem::real()});
+}
+
+QByteArray appcast(const char* version) {
+  return QByteArray(R"(<rss xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel><item>)"
+                    R"(<enclosure sparkle:os="windows" sparkle:version=")") +
+         version + R"(" url="https://example.com/zovra-)" + version + R"(-setup.exe"/></item></channel></rss>)";
+}
+
+const std::vector<std::string> kWindowPreparation{"waitUntilReadyToShow",
+                                                  "setTitleBarStyle normal, buttons hidden",
+                                                  "isFullScreen",
+                                                  "isMaximized",
+                                                  "isMinimized",
+                                                  "setSize 800x600",
+                                                  // centring, on the display of the cursor
+                                                  "getSize",
+                                                  "setPosition",
+                                                  "setMinimumSize 700x500",
+                                                  "setBackgroundColor #000000",
+                                                  "setSkipTaskbar off",
+                                                  "show",
+                                                  "focus"};
+
+class StartUpTest : public testing::PeerSuite<testing::AuthEmulator> {
+ protected:
+  void SetUp() override {
+    testing::PeerSuite<testing::AuthEmulator>::SetUp();
+    engine = test_support::startFixtureEngine(FIXTURE_APP_MODULE);
+    engine->pluginRegistrar(plugins::NetworkStatusPlugin::kPluginName)->bind<plugins::NetworkStatusPlugin>(network);
+    engine->pluginRegistrar(plugins::WindowControlPlugin::kPluginName)->bind<plugins::WindowControlPlugin>(window);
+    engine->pluginRegistrar(plugins::DisplayInfoPlugin::kPluginName)
+        ->bind<plugins::DisplayInfoPlugin>(std::make_shared<plugins::QtDisplayInfoPlugin>());
+    engine->pluginRegistrar(plugins::UpdateCheckPlugin::kPluginName)->bind<plugins::UpdateCheckPlugin>(updates);
+    engine->pluginRegistrar(backend::BackendCore::kPluginName)->bind<backend::BackendCore>(kit);
+    engine->pluginRegistrar(backend::BackendAuth::kPluginName)->bind<backend::BackendAuth>(kit);
+  }
+
+  StartUpContext context(bool portable) {
+    StartUpContext start;
+    start.engine = engine.get();
+    start.config.backend.apiKey = testing::AuthEmulator::kApiKey;
+    start.config.backend.appId = "1:1234:web:abcd";
+    start.config.backend.projectId = "demo-zovra";
+    start.config.backend.endpoints.firestore = "127.0.0.1:1";
+    start.config.backend.endpoints.firestoreTls = false;
+    start.config.backend.endpoints.identityToolkit = peer->identityToolkitUrl();
+    start.config.backend.endpoints.secureToken = peer->secureTokenUrl();
+    start.config.backend.endpoints.storage = "http://127.0.0.1:1";
+    start.config.signIn.webPortalAddress = feed.url("").toStdString();
+    start.version = "0.3.7+0";
+    start.detector = detector(portable);
+    start.openPreferences = [this] { return std::make_shared<PreferencesStore>(folder.filePath("preferences.ini")); };
+    start.portableUpdates = [] {
+      return std::make_shared<PortableUpdateService>(PortableUpdateService::systemContext({}));
+    };
+    start.exitProcess = [](int) {};
+    start.showRootView = [this](std::unique_ptr<QWidget> view) { root = std::move(view); };
+    return start;
+  }
+
+  // Start-up as the application's entry runs it: the feed, then appRunner.
+  void start(bool portable, const char* feedVersion) {
+    feed.answer("/appcast.xml", {200, appcast(feedVersion)});
+    StartUpContext starting = context(portable);
+    auto fetch = fetchDsnAndLatestVersion(updateFeedSettings(starting.config), starting.detector);
+    const FeedResult result = async::blockingWait(std::move(fetch));
+    async::blockingWait(appRunner(std::move(starting), result));
+  }
+
+  // The window calls, with the centring's position left out (it depends on the display).
+  std::vector<std::string> windowCalls() {
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->calls.empty() && window->calls.back() == "focus"; }, 5000));
+    std::vector<std::string> calls;
+    for (std::string call : window->calls) {
+      if (call.rfind("setPosition", 0) == 0) call = "setPosition";
+      calls.push_back(call);
+    }
+    return calls;
+  }
+
+  std::string rootName() const { return root ? root->objectName().toStdString() : "(none)"; }
+
+  std::shared_ptr<backend::BackendKit> kit = backend::BackendKit::shared();
+  std::shared_ptr<FixedNetworkStatus> network = std::make_shared<FixedNetworkStatus>();
+  std::shared_ptr<test_support::RecordingWindowControl> window =
+      std::make_shared<test_support::RecordingWindowControl>();
+  std::shared_ptr<RecordingUpdateCheck> updates = std::make_shared<RecordingUpdateCheck>();
+  testing::ScriptedHttpServer feed;
+  QTemporaryDir folder;
+  std::shared_ptr<ui::UiEngine> engine;
+  std::unique_ptr<QWidget> root;
+};
+
+TEST_F(StartUpTest, OfflineShowsOnlyTheNoConnectionScreenAndTouchesNothingElse) {
+  network->report = {ConnectionKind::none};
+  start(false, "0.4.0");
+  EXPECT_EQ(rootName(), "NoConnectionScreen");
+  EXPECT_TRUE(updates->calls.empty());
+  EXPECT_FALSE(kit->isInitialized()) << "no backend without a connection";
+  // The window keeps the host's size and place.
+  for (const std::string& call : window->calls) EXPECT_EQ(call.rfind("set", 0), std::string::npos) << call;
+}
+
+TEST_F(StartUpTest, EachFeedVersionLeadsToItsStart) {
+  struct Row {
+    const char* name;
+    bool portable;
+    const char* feedVersion;
+    std::string root;
+    std::vector<std::string> updateCalls;
+  };
+  const std::string feedAddress = feed.url("/appcast.xml").toStdString();
+  const std::vector<Row> rows{
+      {"portable copy, newer feed", true, "0.3.8", "PortableUpdateScreen", {}},
+      {"installed copy, newer feed", false, "0.4.0", "UpdateRequiredScreen",
+       {"setFeedUrl " + feedAddress, "checkForUpdates foreground", "setScheduledCheckInterval 0"}},
+      {"same version", false, "0.3.7", "RootScope", {}},
+      {"older feed, portable copy", true, "0.3.6", "RootScope", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    window->calls.clear();
+    updates->calls.clear();
+    root.reset();
+    start(row.portable, row.feedVersion);
+    EXPECT_EQ(rootName(), row.root);
+    EXPECT_EQ(updates->calls, row.updateCalls);
+    // Every online start initialises the backend, signs out and prepares the window.
+    EXPECT_TRUE(kit->isInitialized());
+    EXPECT_FALSE(kit->auth()->currentUser().has_value());
+    std::vector<std::string> calls = windowCalls();
+    calls.erase(calls.begin());  // ensureInitialized
+    // The main application's router switches the window out of main mode meanwhile.
+    std::erase_if(calls, [](const std::string& call) {
+      return call.rfind("setAlwaysOnTop", 0) == 0 || call == "setTitleBarStyle normal, buttons shown";
+    });
+    EXPECT_EQ(calls, kWindowPreparation);
+    root.reset();
+  }
+}
+
+TEST_F(StartUpTest, ABackendThatCannotBeSetUpShowsTheErrorScreenWithTheReason) {
+  feed.answer("/appcast.xml", {200, appcast("0.3.7")});
+  StartUpContext starting = context(false);
+  starting.config.backend.apiKey.clear();
+  async::blockingWait(appRunner(std::move(starting), FeedResult{}));
+  ASSERT_EQ(rootName(), "StartErrorScreen");
+  const auto* reason = root->findChild<QLabel*>("StartErrorReason");
+  ASSERT_TRUE(reason);
+  EXPECT_TRUE(reason->text().startsWith("The connection to the Zovra service could not be set up: "))
+      << reason->text().toStdString();
+  EXPECT_TRUE(root->findChild<QWidget*>("TryAgain"));
+  // No restart and no window preparation: the reason stays on screen.
+  EXPECT_EQ(std::count(window->calls.begin(), window->calls.end(), "setSize 800x600"), 0);
+}
+
+}  // namespace
+}  // namespace zovra::app

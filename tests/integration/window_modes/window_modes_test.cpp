@@ -1,0 +1,164 @@
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QPointer>
+#include <QToolTip>
+#include <gtest/gtest.h>
+
+#include "app/app_router.h"
+#include "app/app_router_provider.h"
+#include "app/main_mode.h"
+#include "app/providers/auth_repository_provider.h"
+#include "app/providers/auth_state_provider.h"
+#include "app/providers/connectivity_provider.h"
+#include "app/providers/platform_plugins.h"
+#include "app/providers/user_info_provider.h"
+#include "app/repositories/auth_repository.h"
+#include "async/stream.h"
+#include "console/console.h"
+#include "state/container.h"
+#include "state/notifier.h"
+#include "unit/window_control/window_fixture.h"
+
+// Main mode on the real window under openbox, watched from a second X client: the window stays
+// on top and its close signs out; another application taking the focus shrinks it into the
+// strip near the corner of the primary display; leaving main mode lets the window be.
+namespace zovra::app {
+namespace {
+
+class OfflineFlag final : public state::Notifier<bool> {
+ public:
+  bool build() override { return false; }
+  void set(bool value) { setState(value); }
+};
+const state::NotifierProvider<OfflineFlag> offlineFlag("windowModesOffline", state::Lifetime::keepAlive);
+
+class SignedInUser final : public AuthRepository {
+ public:
+  QCoro::Task<std::optional<backend::SignInResult>> signInWithGoogle() override { co_return std::nullopt; }
+  QCoro::Task<std::optional<backend::SignInResult>> signInWithApple() override { co_return std::nullopt; }
+  QCoro::Task<void> signOut() override {
+    ++signOuts;
+    co_return;
+  }
+  std::optional<backend::User> currentUser() const override { return backend::User{"u1", {}, {}, {}}; }
+  async::Stream<std::optional<backend::User>> authStateChanges() const override { return states.stream(); }
+  int signOuts = 0;
+  async::StreamController<std::optional<backend::User>> states;
+};
+
+QCoro::Task<UserModel> readyUser() {
+  co_return UserModel::empty().copyWith([](auto& fields) {
+    fields.uid = "u1";
+    fields.isApproved = true;
+    fields.onBoardingCompleted = true;
+  });
+}
+
+class WindowModesTest : public WindowFixture {
+ protected:
+  void SetUp() override {
+    WindowFixture::SetUp();
+    if (HasFatalFailure()) return;
+    root = state::Container::create(
+        {isOfflineProvider.overrideWith([](state::Ref ref) { return ref.watch(offlineFlag); }),
+         authStateProvider.overrideWith([this](state::Ref) { return auth->states.stream(); }),
+         userInfoProvider.overrideWith([](state::Ref) { return readyUser(); }),
+         authRepositoryProvider.overrideWithValue(auth), windowControlProvider.overrideWithValue(control),
+         displayInfoProvider.overrideWithValue(displays)});
+    capture = console::addSink([this](std::string_view line) { lines.emplace_back(line); });
+    watching = root->listen(appRouterProvider, [](const auto&, const auto&) {});
+    router = root->read(appRouterProvider);
+    router->start();
+    auth->states.add(backend::User{"u1", {}, {}, {}});
+  }
+  void TearDown() override {
+    router.reset();
+    watching.cancel();
+    root.reset();
+    WindowFixture::TearDown();
+  }
+
+  bool printed(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+  bool onTop() { return x.hasNetWmState(xid(), "_NET_WM_STATE_ABOVE"); }
+  // Another application's window takes the focus, as a click into it does.
+  X11Probe::Window focusElsewhere() {
+    const X11Probe::Window other = x.createWindow(QRect(20, 20, 200, 150), Qt::darkGreen);
+    eventually([&] { return x.viewable(other); });
+    x.focus(other);
+    return other;
+  }
+
+  std::shared_ptr<SignedInUser> auth = std::make_shared<SignedInUser>();
+  std::shared_ptr<state::Container> root;
+  async::Subscription watching;
+  std::shared_ptr<routing::Router> router;
+  console::SinkRegistration capture;
+  std::vector<std::string> lines;
+};
+
+TEST_F(WindowModesTest, MainModeKeepsTheWindowOnTopAndShrinksItToTheStripWhenAnotherApplicationTakesTheFocus) {
+  ASSERT_TRUE(eventually([&] { return root->read(mainModeProvider) && onTop(); }, 5000));
+  EXPECT_EQ(router->location(), "/0");
+  await(control->focus());
+  settle();
+
+  // The application's own window changes and a tooltip are no user leaving the window.
+  updateWindowBehavior(*root, *std::make_shared<AppRouterState>());
+  QToolTip::showText(topLevel()->mapToGlobal(QPoint(20, 20)), QStringLiteral("Start AI"), topLevel());
+  settle(800);
+  QToolTip::hideText();
+  settle();
+  EXPECT_FALSE(printed("Window lost focus"));
+  EXPECT_EQ(serverGeometry().size(), kInitialGeometry.size());
+
+  const X11Probe::Window other = focusElsewhere();
+  // 30 from the right and 75 from the bottom of the primary display's full area, frameless.
+  const QRect screen = x.rootGeometry();
+  const QRect strip(screen.width() - 260 - 30, screen.height() - 50 - 75, 260, 50);
+  ASSERT_TRUE(eventually([&] { return serverGeometry() == strip; }, 5000)) << "at " << serverGeometry().x() << ","
+                                                                            << serverGeometry().y() << " "
+                                                                            << serverGeometry().width() << "x"
+                                                                            << serverGeometry().height();
+  EXPECT_TRUE(printed("Window lost focus"));
+  EXPECT_TRUE(eventually([&] {
+    const auto extents = x.frameExtents(xid());
+    return extents.size() == 4 && extents[2] == 0;
+  })) << "the strip has no title bar";
+  EXPECT_TRUE(onTop());
+  x.destroyWindow(other);
+}
+
+TEST_F(WindowModesTest, LeavingMainModeLetsTheWindowBeAndItsCloseButtonCloseIt) {
+  ASSERT_TRUE(eventually([&] { return root->read(mainModeProvider) && onTop(); }, 5000));
+  root->notifier(offlineFlag)->set(true);
+  ASSERT_TRUE(eventually([&] { return !onTop() && router->location() == "/no-internet"; }, 5000));
+  await(control->focus());
+  settle();
+
+  const X11Probe::Window other = focusElsewhere();
+  settle(800);
+  EXPECT_FALSE(printed("Window lost focus"));
+  EXPECT_EQ(serverGeometry().size(), kInitialGeometry.size());
+  x.destroyWindow(other);
+
+  // Close is no longer intercepted: the window closes and nobody is signed out by it.
+  const X11Probe::Window closing = xid();
+  x.requestClose(closing);
+  ASSERT_TRUE(eventually([&] { return !topLevel() || !topLevel()->isVisible(); }, 5000));
+  EXPECT_EQ(auth->signOuts, 0);
+}
+
+TEST_F(WindowModesTest, CloseInMainModeSignsOutBeforeTheWindowGoes) {
+  ASSERT_TRUE(eventually([&] { return root->read(mainModeProvider) && onTop(); }, 5000));
+  const QPointer<QWidget> shown = topLevel();
+  x.requestClose(xid());
+  ASSERT_TRUE(eventually([&] { return auth->signOuts == 1 && !shown; }, 8000));
+  EXPECT_TRUE(printed("Firebase user signed out before exit"));
+}
+
+}  // namespace
+}  // namespace zovra::app
