@@ -14,6 +14,7 @@
 
 #include "app/app_router_provider.h"
 #include "app/features/hot_keys/hot_key_observer.h"
+#include "app/hot_key_layer.h"
 #include "app/providers/ai_repository_provider.h"
 #include "app/providers/ai_session_flags.h"
 #include "app/providers/device_preferences_providers.h"
@@ -143,6 +144,7 @@ class HotKeysTest : public EmulatedBackendTest {
 
   void TearDown() override {
     observer.reset();
+    rootLayer.reset();
     QTest::qWait(100);
     EXPECT_EQ(unhandled, std::vector<std::string>{}) << "errors that would have restarted the application";
     async::setUnhandledErrorHandler({});
@@ -223,6 +225,8 @@ class HotKeysTest : public EmulatedBackendTest {
   std::vector<std::string> unhandled;
   bool mainMode = true;
   std::unique_ptr<HotKeyObserver> observer;
+  // The hot keys as the root view places them.
+  std::unique_ptr<QWidget> rootLayer;
 };
 
 class BackendOfTheSuites final : public ::testing::Environment {
@@ -395,6 +399,30 @@ TEST_F(HotKeysTest, ARegistrationThatCompletesAfterTheObserverWentIsReleased) {
       5000))
       << "Ctrl+F10 stayed taken";
   EXPECT_EQ(linesStartingWith("Hotkey registered successfully for "), 0u);
+}
+
+TEST_F(HotKeysTest, TheRootsKeysStartAndInsertOnlyOnceThePhysicianIsApprovedAndOnboarded) {
+  // Signed in, but waiting for approval: the keys are held, yet do nothing.
+  write("users/" + uid, {{"email", "ann@example.com"}, {"firstName", "Ann"}, {"lastName", "Doc"},
+                         {"isApproved", false}, {"isDeveloper", false}, {"debugMode", false},
+                         {"onBoardingCompleted", true}});
+  root->invalidate(userInfoProvider);
+  async::blockingWait(root->future(userInfoProvider));
+  rootLayer = hotKeyLayer(root, std::make_unique<QWidget>());
+  clock->advance(3s);
+  ASSERT_TRUE(waitForLines("Hotkey registered successfully for ", 6));
+  const std::string ignored = "Hot key ignored: the scribe's screens are not shown";
+  EXPECT_EQ(press(kStart, ignored), (std::vector<std::string>{"Positive button pressed!", ignored}));
+  EXPECT_EQ(press(kInsert, ignored), (std::vector<std::string>{"Note insertion hotkey pressed!", ignored}));
+  EXPECT_EQ(ai->calls, std::vector<std::string>{});
+
+  write("users/" + uid, {{"email", "ann@example.com"}, {"firstName", "Ann"}, {"lastName", "Doc"},
+                         {"isApproved", true}, {"isDeveloper", false}, {"debugMode", false},
+                         {"onBoardingCompleted", true}});
+  root->invalidate(userInfoProvider);
+  async::blockingWait(root->future(userInfoProvider));
+  EXPECT_EQ(press(kStart, "Positive button pressed!"), std::vector<std::string>{"Positive button pressed!"});
+  EXPECT_EQ(ai->calls, std::vector<std::string>{"handlePositiveButtonPress"});
 }
 
 // The note keys with a patient on screen and the record application in front.
