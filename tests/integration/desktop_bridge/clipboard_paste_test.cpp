@@ -1,77 +1,25 @@
-#include <functional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "async/blocking_wait.h"
 #include "bridge_on_engine.h"
+#include "support/paste_target_process.h"
 
 namespace zovra::desktop_bridge {
 namespace {
 
 using keyboard_input::PhysicalKey;
 
-struct FieldReport {
-  QString first;
-  QString second;
-  QString focus;
-  int returnPressed = 0;
-};
+using test_support::FieldReport;
 
-// The record application's stand-in in a process of its own, with the keyboard focus.
-class PasteTarget {
- public:
-  PasteTarget() {
-    _process.setProgram(PASTE_TARGET);
-    _process.setProcessChannelMode(QProcess::SeparateChannels);
-    _process.start();
-    if (!_process.waitForStarted() || readLine() != "ready") {
-      throw std::runtime_error("the paste target never got the keyboard focus");
-    }
-  }
-
-  ~PasteTarget() {
-    _process.closeWriteChannel();
-    if (!_process.waitForFinished(5000)) _process.kill();
-  }
-
-  // Asks again until `accept` holds; the loop runs meanwhile, so this process keeps serving
-  // the clipboard that the target pastes from.
-  FieldReport waitFor(const std::function<bool(const FieldReport&)>& accept) {
-    FieldReport last;
-    static_cast<void>(QTest::qWaitFor(
-        [&] {
-          last = report();
-          return accept(last);
-        },
-        10000));
-    return last;
-  }
-
- private:
-  FieldReport report() {
-    _process.write("report\n");
-    const QJsonObject fields = QJsonDocument::fromJson(readLine()).object();
-    return {fields["first"].toString(), fields["second"].toString(), fields["focus"].toString(),
-            fields["returnPressed"].toInt()};
-  }
-
-  QByteArray readLine() {
-    static_cast<void>(QTest::qWaitFor(
-        [&] { return _process.canReadLine() || _process.state() == QProcess::NotRunning; }, 10000));
-    return _process.readLine().trimmed();
-  }
-
-  QProcess _process;
+struct PasteTarget : test_support::PasteTarget {
+  PasteTarget() : test_support::PasteTarget(PASTE_TARGET) {}
 };
 
 void write(DesktopBridgePlugin& bridge, const std::string& text) {

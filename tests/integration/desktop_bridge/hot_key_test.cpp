@@ -203,6 +203,28 @@ TEST(HotKeys, ACombinationHeldOnlyWithNumLockIsRefusedWithoutLeavingGrabsBehind)
   EXPECT_NO_THROW(registerOn(next.bridge(), f11));
 }
 
+TEST(HotKeys, AKeyHeldDownActsOncePerPhysicalPress) {
+  using keyboard_input::KeyAction;
+  const HotKey plainF12{PhysicalKey::f12, kPlain};
+  const HotKey ctrlF12{PhysicalKey::f12, kControl};
+  BridgeOnEngine owner;
+  PressLog log(owner.bridge());
+  const HotKeyHandle plain = registerOn(owner.bridge(), plainF12);
+  const HotKeyHandle control = registerOn(owner.bridge(), ctrlF12);
+
+  // Presses of a key that is already down are what the keyboard's auto-repeat sends; holding
+  // the key past the repeat delay lets the server repeat it as well.
+  testKeyboard().sendKeyEvent(PhysicalKey::f12, KeyAction::press);
+  testKeyboard().sendKeyEvent(PhysicalKey::f12, KeyAction::press);
+  testKeyboard().sendKeyEvent(PhysicalKey::f12, KeyAction::press);
+  QTest::qWait(800);
+  testKeyboard().sendKeyEvent(PhysicalKey::f12, KeyAction::release);
+  type(plainF12);
+  type(ctrlF12);
+  EXPECT_EQ(log.takeAfterMarker(),
+            (std::vector<HotKeyPress>{{plain, plainF12}, {plain, plainF12}, {control, ctrlF12}}));
+}
+
 TEST(HotKeys, AGrabbedKeyDoesNotReachTheFocusedApplication) {
   const HotKey multiply{PhysicalKey::numpadMultiply, kPlain};
   const HotKey letterV{PhysicalKey::keyV, kPlain};

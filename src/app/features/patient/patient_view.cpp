@@ -15,6 +15,7 @@
 #include "app/features/main_frame/overlay_nav_scaffold.h"
 #include "app/features/session/recording_avatar.h"
 #include "app/features/session/session_buttons.h"
+#include "app/features/settings/saving.h"
 #include "app/models/note_sections.h"
 #include "app/providers/ai_repository_provider.h"
 #include "app/providers/ai_session_flags.h"
@@ -55,8 +56,12 @@ QLabel* selectableLabel() {
 }
 
 QCoro::Task<void> copyToClipboard(std::shared_ptr<state::Container> container, Patient patient) {
-  const auto clipboard = container->read(desktopBridgeProvider);
-  co_await copyNote(clipboard, std::move(patient));
+  try {
+    const auto clipboard = container->read(desktopBridgeProvider);
+    co_await copyNote(clipboard, std::move(patient));
+  } catch (...) {
+    showProblem(container, "Could not copy the note: " + async::errorText(std::current_exception()));
+  }
 }
 
 }  // namespace
@@ -328,9 +333,20 @@ void PatientView::saveSection(std::size_t index) {
   const NoteSection& section = noteSections()[index];
   const std::string value = text.toStdString();
   // The document first, then the chat; neither is awaited.
-  async::startDetached(
-      _container->read(storageRepositoryProvider)->updatePatient(_patientId, {{section.key, sectionValue(section, value)}}));
+  async::startDetached(storeSection(_container, this, index, text, _patientId, {{section.key, sectionValue(section, value)}}));
   async::startDetached(_container->read(aiRepositoryProvider)->updatePatientRecordSection(_patientId, section.key, value));
+}
+
+QCoro::Task<void> PatientView::storeSection(std::shared_ptr<state::Container> container, QPointer<PatientView> view,
+                                            std::size_t index, QString text, std::string patientId,
+                                            backend::ValueMap change) {
+  QCoro::Task<void> write = [](std::shared_ptr<FirebaseStorageRepository> repository, std::string id,
+                               backend::ValueMap values) -> QCoro::Task<void> {
+    co_await repository->updatePatient(std::move(id), std::move(values));
+  }(container->read(storageRepositoryProvider), patientId, std::move(change));
+  const bool stored = co_await saved(container, std::move(write));
+  if (stored || !view || view->_patientId != patientId) co_return;
+  if (view->_saving[index] == text) view->_saving[index].reset();
 }
 
 void PatientView::saveAll() {

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <QCoro/QCoroTask>
+
 #include "app/models/patient.h"
 #include "state/container.h"
 #include "state/widget_ref.h"
@@ -55,6 +57,11 @@ class PatientView final : public QWidget {
   void showDeleted();
   void showMessage(QWidget* page, const QString& text);
   void saveSection(std::size_t index);
+  // Saves `change` to the record; when that fails the physician is told and the section is saved
+  // again at the next occasion (its editor keeps the text).
+  static QCoro::Task<void> storeSection(std::shared_ptr<state::Container> container, QPointer<PatientView> view,
+                                        std::size_t index, QString text, std::string patientId,
+                                        backend::ValueMap change);
   void saveAll();
   void copyFullNote();
   void coverForScreenshot(bool taking);

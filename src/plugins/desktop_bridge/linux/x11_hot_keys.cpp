@@ -10,6 +10,7 @@
 #include <QAbstractEventDispatcher>
 #include <QSocketNotifier>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 #include "keyboard_input/linux/x11_display.h"
@@ -84,6 +85,11 @@ class X11HotKeys::Connection {
                                keyboard_input::displayName() + "; run the application in an X11 session.");
     }
     _root = DefaultRootWindow(_display.get());
+    // A key held down repeats, and each repeat would run the action again. With detectable
+    // auto-repeat the server sends repeats as presses without the release in between, which
+    // readEvents drops; where it is not supported the pairs are recognised there.
+    Bool detectable = False;
+    _detectableAutoRepeat = XkbSetDetectableAutoRepeat(_display.get(), True, &detectable) && detectable;
     _notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(_display.get()), QSocketNotifier::Read);
     QObject::connect(_notifier.get(), &QSocketNotifier::activated, [this] { readEvents(); });
     // Xlib reads events off the socket during any round trip of ours (key lookups, grabs),
@@ -132,6 +138,7 @@ class X11HotKeys::Connection {
     if (found == _grabs.end()) return;
     const Grab grab = found->first;
     _grabs.erase(found);
+    _held.erase(grab.code);
     ErrorTrap trap(_display.get());
     release(grab);
     trap.sync();
@@ -167,22 +174,46 @@ class X11HotKeys::Connection {
     }
   }
 
+  // One press per physical press: a press of a key still held down is a repeat. While a
+  // grabbed key is down the keyboard is grabbed for this connection, so its release comes here.
   void readEvents() {
     std::vector<HotKey> pressed;
     while (XPending(_display.get()) > 0) {
       XEvent event;
       XNextEvent(_display.get(), &event);
+      if (event.type == KeyRelease) {
+        if (isRepeatedRelease(event.xkey)) {
+          XNextEvent(_display.get(), &event);
+        } else {
+          _held.erase(event.xkey.keycode);
+        }
+        continue;
+      }
       if (event.type != KeyPress) continue;
       auto found = _grabs.find(Grab{event.xkey.keycode, event.xkey.state & kDefiningModifiers});
-      if (found != _grabs.end()) pressed.push_back(found->second);
+      if (found == _grabs.end()) continue;
+      if (_held.insert(event.xkey.keycode).second) pressed.push_back(found->second);
     }
     for (const HotKey& hotKey : pressed) _onPress(hotKey);
+  }
+
+  // Without detectable auto-repeat a repeat comes as a release directly followed by a press
+  // of the same key at the same time. Only then: a quick release and press, as simulated keys
+  // can make, may share a time too.
+  bool isRepeatedRelease(const XKeyEvent& release) {
+    if (_detectableAutoRepeat || XEventsQueued(_display.get(), QueuedAfterReading) == 0) return false;
+    XEvent next;
+    XPeekEvent(_display.get(), &next);
+    return next.type == KeyPress && next.xkey.keycode == release.keycode && next.xkey.time == release.time;
   }
 
   keyboard_input::X11Display _display;
   PressHandler _onPress;
   Window _root = 0;
+  bool _detectableAutoRepeat = false;
   std::map<Grab, HotKey> _grabs;
+  // Key codes of grabbed keys pressed and not yet released.
+  std::set<unsigned> _held;
   std::unique_ptr<QSocketNotifier> _notifier;
 };
 
