@@ -8,11 +8,9 @@
 #include "app/features/sign_in/login_screen.h"
 #include "app/features/sign_in/pending_approval_screen.h"
 #include "app/features/main_frame/main_frame.h"
+#include "app/features/mini_app/mini_app.h"
 #include "app/features/main_frame/overlay_nav_scaffold.h"
 #include "app/features/start_ai/start_ai_screen.h"
-#include "app/widgets/card.h"
-#include "app/widgets/labels.h"
-#include "app/widgets/theme.h"
 #include "app/widgets/width_switch.h"
 #include "routing/page.h"
 
@@ -22,18 +20,7 @@ namespace {
 using Container = std::shared_ptr<state::Container>;
 using ScreenBuilder = std::function<std::unique_ptr<QWidget>(const Container&)>;
 
-// Stands for a screen that is not in the application yet.
-std::unique_ptr<QWidget> temporaryScreen(const char* name) {
-  auto page = std::make_unique<Backdrop>();
-  page->setObjectName(QString::fromLatin1(name));
-  auto* layout = new QVBoxLayout(page.get());
-  auto* label = new ThemedLabel(QString::fromLatin1(name), textFont(TextStyle::body));
-  label->setAlignment(Qt::AlignCenter);
-  layout->addWidget(label);
-  return page;
-}
-
-std::unique_ptr<QWidget> miniApp(const Container&) { return temporaryScreen("MiniApp"); }
+std::unique_ptr<QWidget> miniApp(const Container& container) { return std::make_unique<MiniApp>(container); }
 
 std::unique_ptr<QWidget> byWidth(Container container, ScreenBuilder full, ScreenBuilder compact) {
   return std::make_unique<WidthSwitch>(

@@ -7,6 +7,7 @@
 #include "app/features/gate/update_required_screen.h"
 #include "app/features/main_frame/main_frame_slots.h"
 #include "app/features/portable_update/portable_update_screen.h"
+#include "app/features/ai_tasks/task_list_widget.h"
 #include "app/features/settings/settings_dialog.h"
 #include "app/features/start_up/start_error_screen.h"
 #include "app/providers/app_config_provider.h"
@@ -72,7 +73,10 @@ std::unique_ptr<QWidget> mainApplicationRoot(const StartUpContext& context, std:
       {preferencesStoreProvider.overrideWithValue(std::move(store)), appConfigProvider.overrideWithValue(context.config),
        uiEngineProvider.overrideWithValue(context.engine),
        settingsDialogOpenerProvider.overrideWithValue(
-           [](QWidget& from, std::shared_ptr<state::Container> container) { showSettingsDialog(from, container); })});
+           [](QWidget& from, std::shared_ptr<state::Container> container) { showSettingsDialog(from, container); }),
+       railTaskListProvider.overrideWithValue([](std::shared_ptr<state::Container> container) -> std::unique_ptr<QWidget> {
+         return std::make_unique<TaskListWidget>(std::move(container), false);
+       })});
   if (context.onRootContainer) context.onRootContainer(root);
   return buildApplicationRoot(root);
 }
