@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPalette>
 
 namespace zovra::app {
@@ -125,6 +126,14 @@ QFont textFont(TextStyle style, bool bold) {
 QColor withAlpha(QColor color, double alpha) {
   color.setAlphaF(static_cast<float>(alpha));
   return color;
+}
+
+void paintHoverHighlight(QPaintDevice& widget, const QRectF& area, qreal radius) {
+  QPainter painter(&widget);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Theme::current().hover);
+  painter.drawRoundedRect(area, radius, radius);
 }
 
 }  // namespace zovra::app

@@ -2,6 +2,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QRectF>
+
+class QPaintDevice;
 
 class QWidget;
 
@@ -88,5 +91,8 @@ QFont textFont(int pixelSize, bool bold = false);
 
 // `color` with its alpha replaced, 0..1.
 QColor withAlpha(QColor color, double alpha);
+
+// Paints the theme's hover tint as a rounded rectangle over `area` of `widget`.
+void paintHoverHighlight(QPaintDevice& widget, const QRectF& area, qreal radius);
 
 }  // namespace zovra::app

@@ -37,11 +37,7 @@ class SectionHeader final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     if (!underMouse()) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Theme::current().hover);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(4, 2, -4, -2), 8, 8);
+    paintHoverHighlight(*this, QRectF(rect()).adjusted(4, 2, -4, -2), 8);
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) _onClick();

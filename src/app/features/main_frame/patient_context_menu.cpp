@@ -48,11 +48,7 @@ class ContextMenuEntry final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     if (!underMouse()) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Theme::current().hover);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(2, 1, -2, -1), 6, 6);
+    paintHoverHighlight(*this, QRectF(rect()).adjusted(2, 1, -2, -1), 6);
   }
 };
 

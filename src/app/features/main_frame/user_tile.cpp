@@ -91,11 +91,7 @@ void UserTile::leaveEvent(QEvent* event) {
 
 void UserTile::paintEvent(QPaintEvent*) {
   if (!_hovered) return;
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(Theme::current().hover);
-  painter.drawRoundedRect(QRectF(rect()), 8, 8);
+  paintHoverHighlight(*this, QRectF(rect()), 8);
 }
 
 }  // namespace zovra::app
