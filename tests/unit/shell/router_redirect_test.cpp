@@ -151,7 +151,11 @@ struct SignInRoad {
     container = state::Container::create(
         {isOfflineProvider.overrideWith([](state::Ref ref) { return ref.watch(offlineFlag); }),
          authStateProvider.overrideWith([this](state::Ref) { return auth.stream(); }),
-         userInfoProvider.overrideWith([this](state::Ref) { return readRecord(this); }),
+         // Read again, as the real record is, whenever the signed-in user changes.
+         userInfoProvider.overrideWith([this](state::Ref ref) {
+           ref.watch(authStateProvider);
+           return readRecord(this);
+         }),
          windowControlProvider.overrideWithValue(window)});
     // Watched, as the root view watches it: the router lives as long as that.
     watching = container->listen(appRouterProvider, [](const auto&, const auto&) {});
@@ -218,6 +222,9 @@ TEST(AppRouterTest, SignInReachesTheMainFrameInEitherOrderOfTheListeners) {
     road.auth.add(std::nullopt);
     road.settle();
     ASSERT_EQ(road.router->location(), "/login");
+    std::vector<std::string> shown;
+    const async::Subscription following = road.container->listen(
+        shownPathProvider, [&shown](const std::string&, const std::string& next) { shown.push_back(next); });
     if (recordFirst) {
       road.storeRecord(userRecord(true, true));
       road.settle();
@@ -229,6 +236,7 @@ TEST(AppRouterTest, SignInReachesTheMainFrameInEitherOrderOfTheListeners) {
     }
     road.settle();
     EXPECT_EQ(road.router->location(), "/0");
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "/onboarding"), 0) << "an onboarded user saw onboarding";
     EXPECT_TRUE(road.container->read(mainModeProvider));
     const auto calls = road.onTopCalls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "addListener"), 2);
