@@ -33,6 +33,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <atomic>
 #include <map>
 #include <string>
@@ -349,6 +350,21 @@ double residentMiB(pid_t pid) {
   return 0;
 }
 
+// The processor time of the whole process so far in ms, threads that have ended included (in
+// clock ticks: coarse, but the live threads' own counts would lose an ended thread's time).
+double processTimeMs(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  // After the command: state is the 1st field, utime and stime the 12th and 13th.
+  for (int index = 1; index <= 13 && fields >> field; ++index) {
+    if (index >= 12) ticks += std::atof(field.c_str());
+  }
+  return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 // Resident memory once started and after `seconds` without input, and the processor time of
 // that idle stretch.
 bool measureIdle(ScreenWatch& screen, const Program& program, int seconds) {
@@ -356,10 +372,10 @@ bool measureIdle(ScreenWatch& screen, const Program& program, int seconds) {
   if (!started) return false;
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const double residentAtStart = residentMiB(started->pid);
-  const double processorAtStart = processorMs(started->pid);
+  const double processorAtStart = processTimeMs(started->pid);
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   const double residentAfter = residentMiB(started->pid);
-  const double processorAfter = processorMs(started->pid);
+  const double processorAfter = processTimeMs(started->pid);
   screen.requestClose(screen.window());
   reap(started->pid);
   std::printf("%s idle on its first screen: resident %.1f MiB after the start, %.1f MiB after %d s; "
