@@ -37,8 +37,8 @@ QCoro::Task<void> tryResizeUpwards(state::Container& container, double height);
 QCoro::Task<void> shrinkToBar(state::Container& container);
 
 // From the strip back to the large window: at its last place (`largePositionProvider`) 800 x
-// 600, or 800 x 600 centred on the display under the cursor; then the normal title bar with its buttons and the large
-// window's minimum size. Each step waits for the one before.
+// 600, or 800 x 600 centred on the display under the cursor; then the normal title bar with
+// its buttons and the large window's minimum size. Each step waits for the one before.
 QCoro::Task<void> restoreLargeWindowFromStrip(state::Container& container);
 
 }  // namespace zovra::app
