@@ -243,7 +243,8 @@ TEST_F(StartUpTest, ABackendThatCannotBeSetUpShowsTheErrorScreenWithTheReason) {
   EXPECT_TRUE(test_support::showsSomething(test_support::saveScreen(repeated, "start_error_long_reason")));
   const auto* shownReason = repeated.findChild<QLabel*>("StartErrorReason");
   ASSERT_TRUE(shownReason);
-  EXPECT_GE(shownReason->height(), shownReason->heightForWidth(shownReason->width())) << "the reason is cut: " << shownReason->height() << " < " << shownReason->heightForWidth(shownReason->width());
+  const int needed = shownReason->heightForWidth(shownReason->width());
+  EXPECT_GE(shownReason->height(), needed) << "the reason is cut: " << shownReason->height() << " < " << needed;
 }
 
 }  // namespace
