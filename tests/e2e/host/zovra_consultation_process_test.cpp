@@ -209,6 +209,13 @@ class ZovraConsultationProcessTest : public zovra::e2e::ZovraProcessTest {
     return done;
   }
 
+  // Waits until zovra has written `keys` (as its console names them) to the patient's document
+  // and its own view of the patient holds what it wrote, which the note keys read.
+  bool waitForNoteWritten(const QString& patientId, const QString& keys) {
+    return waitForLine("Updating patient " + patientId + " with data: \\{" + keys + "\\}") &&
+           waitForLine("document stream updated for patient ID: " + patientId);
+  }
+
   bool waitForRequests(std::size_t count) {
     return QTest::qWaitFor([&] { return model.requests().size() >= count; }, 30000);
   }
@@ -269,6 +276,7 @@ TEST_F(ZovraConsultationProcessTest, TwoConsultationsFromHotKeysToTheNoteInTheRe
                                   {"assessmentAndPlan", kPlan}})}));
   model.replyParts(Json::array({textPart("Noted.")}));
   keys.press(XK_F11);
+  ASSERT_TRUE(waitForNoteWritten(patientId, "assessmentAndPlan, history, physicalExam, procedures, reassessments, ros, updated"));
   ASSERT_TRUE(waitForRequests(3));
   ASSERT_TRUE(QTest::qWaitFor([&] { return text(document("patients/" + patientId), "assessmentAndPlan") == kPlan; },
                               20000));
@@ -309,7 +317,7 @@ TEST_F(ZovraConsultationProcessTest, TwoConsultationsFromHotKeysToTheNoteInTheRe
                         R"("Updated patient with ID: )" +
                         patientId.toStdString() + R"("}}}])"));
   // In debug mode the task's pictures go to the storage bucket with a record of the task.
-  const auto debugTask = waitForLine("Debug info logged for task: (\\S+)");
+  const auto debugTask = waitForPrinted("Debug info logged for task: (\\S+)", 1);
   ASSERT_TRUE(debugTask);
   for (int index = 0; index < 2; ++index) {
     const QString name = "debug_logs/" + *debugTask + "/" + QString::number(index) + ".jpg";
@@ -353,6 +361,7 @@ TEST_F(ZovraConsultationProcessTest, TwoConsultationsFromHotKeysToTheNoteInTheRe
        callPart("updatePatient", {{"id", patientId.toStdString()}, {"assessmentAndPlan", kPlanAfterReview}})}));
   model.replyParts(Json::array({textPart("Noted.")}));
   keys.press(XK_F11);
+  ASSERT_TRUE(waitForNoteWritten(patientId, "assessmentAndPlan, updated"));
   ASSERT_TRUE(waitForRequests(6));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return text(document("patients/" + patientId), "assessmentAndPlan") == kPlanAfterReview; }, 20000));
@@ -372,6 +381,28 @@ TEST_F(ZovraConsultationProcessTest, TwoConsultationsFromHotKeysToTheNoteInTheRe
   EXPECT_EQ(pasted["plan"].toString(), kPlan) << "the inserted sections stay as they were";
   picture(*recordWindow, "zovra_consultation_whole_note_pasted");
   EXPECT_TRUE(waitForLine("Paste whole note pressed!"));
+
+  // The physician brings the large window back from the strip, once the finished task has left
+  // it, with a double click on its handle.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return probe.geometry(main).height() == 50; }, 10000));
+  const QRect strip = probe.geometry(main);
+  probe.movePointer(QPoint(strip.right() - 10, strip.top() + 13));
+  probe.pressButton();
+  probe.releaseButton();
+  const bool focused = QTest::qWaitFor([&] { return probe.hasFocus(main); }, 5000);
+  for (int click = 0; click < 2; ++click) {
+    probe.pressButton();
+    probe.releaseButton();
+  }
+  EXPECT_TRUE(focused);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return probe.geometry(main).size() == QSize(800, 600); }, 10000));
+  // Done with: the active list is clear ...
+  picture(main, "zovra_consultation_active_list");
+  // ... and the "Completed" filter under it lists the patient.
+  probe.movePointer(probe.geometry(main).topLeft() + QPoint(114, 175));
+  probe.pressButton();
+  probe.releaseButton();
+  picture(main, "zovra_consultation_completed_list");
 
   // Lines carry ids and key names, never what the patient is called or said.
   console += QString::fromUtf8(zovra.readAll());
