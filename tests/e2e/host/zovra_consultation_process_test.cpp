@@ -382,20 +382,25 @@ TEST_F(ZovraConsultationProcessTest, TwoConsultationsFromHotKeysToTheNoteInTheRe
   picture(*recordWindow, "zovra_consultation_whole_note_pasted");
   EXPECT_TRUE(waitForLine("Paste whole note pressed!"));
 
-  // The physician brings the large window back from the strip, once the finished task has left
-  // it, with a double click on its handle.
+  // The physician brings the large window back from the strip with a double click on its
+  // handle, once the finished task has left it. The strip takes its final size and frame in
+  // steps: a click while the window changes under it would be lost, so the clicks are repeated
+  // until they have had their effect.
   ASSERT_TRUE(QTest::qWaitFor([&] { return probe.geometry(main).height() == 50; }, 10000));
   const QRect strip = probe.geometry(main);
   probe.movePointer(QPoint(strip.right() - 10, strip.top() + 13));
-  probe.pressButton();
-  probe.releaseButton();
-  const bool focused = QTest::qWaitFor([&] { return probe.hasFocus(main); }, 5000);
-  for (int click = 0; click < 2; ++click) {
-    probe.pressButton();
-    probe.releaseButton();
-  }
-  EXPECT_TRUE(focused);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return probe.geometry(main).size() == QSize(800, 600); }, 10000));
+  const auto clicked = [&](int clicks, const std::function<bool()>& effect) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      for (int click = 0; click < clicks; ++click) {
+        probe.pressButton();
+        probe.releaseButton();
+      }
+      if (QTest::qWaitFor(effect, 2000)) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(clicked(1, [&] { return probe.hasFocus(main); }));
+  ASSERT_TRUE(clicked(2, [&] { return probe.geometry(main).size() == QSize(800, 600); }));
   // Done with: the active list is clear ...
   picture(main, "zovra_consultation_active_list");
   // ... and the "Completed" filter under it lists the patient.
