@@ -1,5 +1,6 @@
 #include "app/repositories/firebase_storage_repository.h"
 
+#include <chrono>
 #include <exception>
 #include <stdexcept>
 
@@ -8,6 +9,7 @@
 #include "app/providers/snackbar_message_provider.h"
 #include "app/providers/ui_engine_provider.h"
 #include "async/detached.h"
+#include "async/scheduler.h"
 #include "backend/core/backend_error.h"
 #include "backend/plugins/backend_firestore.h"
 #include "backend/plugins/backend_storage.h"
@@ -81,13 +83,32 @@ bool outcomeUnknown(std::exception_ptr failure) {
   }
 }
 
-// Whether the document exists now; none when that cannot be read either.
-QCoro::Task<std::optional<bool>> existsNow(backend::DocumentReference document) {
+bool unreachable(std::exception_ptr failure) {
   try {
-    const backend::DocumentSnapshot snapshot = co_await document.get();
-    co_return snapshot.exists();
+    std::rethrow_exception(failure);
+  } catch (const backend::FirestoreError& error) {
+    return error.code() == backend::ErrorCode::Unavailable;
   } catch (...) {
-    co_return std::nullopt;
+    return false;
+  }
+}
+
+// Whether the document exists now; none when that cannot be read either. Asked right after an
+// answer was lost, when the connection is often still being made again: a read that finds the
+// database unreachable is tried again for a few seconds, past the kit's longest reconnect wait.
+QCoro::Task<std::optional<bool>> existsNow(backend::DocumentReference document) {
+  std::chrono::milliseconds wait{250};
+  for (int attempt = 1;; ++attempt) {
+    std::exception_ptr failure;
+    try {
+      const backend::DocumentSnapshot snapshot = co_await document.get();
+      co_return snapshot.exists();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (attempt >= 6 || !unreachable(failure)) co_return std::nullopt;
+    co_await async::scheduler().delay(wait);
+    wait *= 2;
   }
 }
 

@@ -1,9 +1,13 @@
 #include "app/services/minimize_observer.h"
 
 #include "app/app_router.h"
+#include "app/features/gate/restore_large_window.h"
 #include "app/providers/platform_plugins.h"
 #include "app/providers/recent_tasks.h"
+#include "app/providers/window_positions.h"
 #include "app/services/signout_on_close_observer.h"
+#include "app/services/strip_window.h"
+#include "app/services/window_geometry_queue.h"
 #include "async/detached.h"
 #include "async/loop.h"
 #include "async/scheduler.h"
@@ -13,8 +17,7 @@ namespace zovra::app {
 
 double MinimizeObserver::_calculateHeight() const {
   // The strip lists the tasks of the compact task list: its height counts the same ones.
-  const auto tasks = _ref.read(recentTasksProvider);
-  return 50.0 + 35.0 * static_cast<double>(tasks.size());
+  return stripHeight(_ref.read(recentTasksProvider).size());
 }
 
 void MinimizeObserver::onWindowBlur() {
@@ -46,8 +49,24 @@ QCoro::Task<void> MinimizeObserver::shrinkAfterMinimize() {
 }
 
 QCoro::Task<void> MinimizeObserver::placeStrip() {
+  auto self = shared_from_this();
+  // Queued with the strip's resizes and the restore of the large window: their window calls
+  // never interleave, and whichever was asked for last shapes the window last.
+  auto queue = _ref.read(windowGeometryQueueProvider);
+  QCoro::Task<void> placing = queue->apply(WindowGeometryQueue::kStripPlace, [self] { return self->placeStripNow(); });
+  co_await std::move(placing);
+}
+
+QCoro::Task<void> MinimizeObserver::placeStripNow() {
+  auto self = shared_from_this();
+  // Read as the change runs, not when it was asked for: a task listed meanwhile, or a place
+  // the user has left the strip at meanwhile, is taken in.
   const QSizeF size(kStripWidth, _calculateHeight());
-  co_await _placeBottomRight(size);
+  if (const std::optional<QPointF> left = _ref.read(positionProvider)) {
+    co_await _placeKnown(*left, size);
+  } else {
+    co_await _placeBottomRight(size);
+  }
 }
 
 QCoro::Task<void> MinimizeObserver::_placeKnown(QPointF position, QSizeF size) {
@@ -63,7 +82,7 @@ QCoro::Task<void> MinimizeObserver::_placeBottomRight(QSizeF size) {
   const plugins::Display primary = co_await displays->primaryDisplay();
   // Measured on the display's full area, not its work area.
   const QRectF area = primary.bounds;
-  const QPointF place(area.left() + area.width() - kStripWidth - kStripRightMargin,
+  const QPointF place(area.left() + area.width() - size.width() - kStripRightMargin,
                       area.top() + area.height() - size.height() - kStripBottomMargin);
   co_await window->setMinimumSize(size);
   co_await window->setBounds(QRectF(place, size));
@@ -75,15 +94,23 @@ void MinimizeObserver::onWindowMoved() { async::startDetached(rememberPlace()); 
 QCoro::Task<void> MinimizeObserver::rememberPlace() {
   auto self = shared_from_this();
   co_await async::scheduler().delay(kMoveSettle);
+  auto queue = _ref.read(windowGeometryQueueProvider);
+  QCoro::Task<void> reading = queue->apply(WindowGeometryQueue::kReadPlace, [self] { return self->readPlace(); });
+  co_await std::move(reading);
+}
+
+QCoro::Task<void> MinimizeObserver::readPlace() {
+  auto self = shared_from_this();
   auto window = _ref.read(windowControlProvider);
   const QSizeF size = co_await window->getSize();
   const QPointF position = co_await window->getPosition();
-  if (size.width() > kLargestStripWidth) {
+  if (size.width() > kStripWidthLimit) {
     async::startDetached(window->setTitleBarStyle(plugins::TitleBarStyle::normal, true));
+    _ref.notifier(largePositionProvider)->set(position);
   } else {
     async::startDetached(window->setAsFrameless());
+    _ref.notifier(positionProvider)->set(position);
   }
-  (void)position;
 }
 
 void MinimizeObserver::onWindowResized() {
@@ -95,7 +122,7 @@ void MinimizeObserver::onWindowMaximize() {
   console::printLine("Window maximized");
   auto window = _ref.read(windowControlProvider);
   async::startDetached(window->setTitleBarStyle(plugins::TitleBarStyle::normal, true));
-  async::startDetached(window->setMinimumSize(QSizeF(700, 500)));
+  async::startDetached(window->setMinimumSize(kLargeWindowMinimumSize));
 }
 
 const state::Provider<std::shared_ptr<MinimizeObserver>> minimizeObserverProvider(

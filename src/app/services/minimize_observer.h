@@ -19,11 +19,7 @@ namespace zovra::app {
 // window, and gives a resized or maximised window its title bar back.
 class MinimizeObserver final : public plugins::WindowListener, public std::enable_shared_from_this<MinimizeObserver> {
  public:
-  static constexpr double kStripWidth = 260;
-  // A window up to this wide is the strip; a wider one is the large window.
-  static constexpr double kLargestStripWidth = 261;
-  static constexpr double kStripRightMargin = 30;
-  static constexpr double kStripBottomMargin = 75;
+  // How long a move is left to settle before the window's size and place are read.
   static constexpr std::chrono::milliseconds kMoveSettle{200};
 
   explicit MinimizeObserver(state::Ref ref) : _ref(std::move(ref)) {}
@@ -40,10 +36,13 @@ class MinimizeObserver final : public plugins::WindowListener, public std::enabl
  private:
   QCoro::Task<void> shrinkAfterBlur();
   QCoro::Task<void> shrinkAfterMinimize();
+  // Asks the window's geometry queue for the strip; `placeStripNow` is the change it runs.
   QCoro::Task<void> placeStrip();
+  QCoro::Task<void> placeStripNow();
   QCoro::Task<void> _placeKnown(QPointF position, QSizeF size);
   QCoro::Task<void> _placeBottomRight(QSizeF size);
   QCoro::Task<void> rememberPlace();
+  QCoro::Task<void> readPlace();
 
   state::Ref _ref;
 };

@@ -60,8 +60,11 @@ QCoro::Task<void> restoreFromStrip(std::shared_ptr<WindowControlPlugin> window,
   if (place) {
     co_await window->setBounds(QRectF(*place, kLargeWindowSize));
   } else {
-    co_await window->setSize(kLargeWindowSize);
-    co_await centerWindow(window, displays);
+    // Straight to its centred place: grown where the strip stands, near the display's edge,
+    // the window would reach past it, be pushed back by the window manager, and only then be
+    // centred.
+    const QPointF centred = co_await centredPositionUnderCursor(displays, kLargeWindowSize);
+    co_await window->setBounds(QRectF(centred, kLargeWindowSize));
   }
   co_await window->setTitleBarStyle(plugins::TitleBarStyle::normal, true);
   co_await window->setMinimumSize(kLargeWindowMinimumSize);

@@ -18,6 +18,10 @@ inline constexpr double kStripTaskHeight = 35;
 inline constexpr double kStripWidthLimit = 261;
 // A strip-wide window taller than this shows the patient picker.
 inline constexpr double kPickerHeightLimit = 290;
+// Until the user has moved it, the strip stands this far from the right and the bottom edge of
+// the primary display's full area (not its work area).
+inline constexpr double kStripRightMargin = 30;
+inline constexpr double kStripBottomMargin = 75;
 
 // 50 for the bar, 35 for each task row above it.
 inline double stripHeight(std::size_t tasks) { return kStripBarHeight + kStripTaskHeight * static_cast<double>(tasks); }
@@ -33,8 +37,8 @@ QCoro::Task<void> tryResizeUpwards(state::Container& container, double height);
 QCoro::Task<void> shrinkToBar(state::Container& container);
 
 // From the strip back to the large window: at its last place (`largePositionProvider`) 800 x
-// 600, or 800 x 600 centred; then the normal title bar with its buttons and the large
-// window's minimum size. Each step waits for the one before.
+// 600, or 800 x 600 centred on the display under the cursor; then the normal title bar with
+// its buttons and the large window's minimum size. Each step waits for the one before.
 QCoro::Task<void> restoreLargeWindowFromStrip(state::Container& container);
 
 }  // namespace zovra::app

@@ -14,6 +14,10 @@ namespace zovra::app {
 // area panels and docks leave free), or of the display's size at 0, 0 when it reports none.
 QPointF centredPosition(const plugins::Display& display, QSizeF size);
 
+// Where a window of `size` stands centred on the display under the mouse cursor (the primary
+// display when the cursor is on none).
+QCoro::Task<QPointF> centredPositionUnderCursor(std::shared_ptr<plugins::DisplayInfoPlugin> displays, QSizeF size);
+
 // Centres the window, at its current size, on the display under the mouse cursor (the primary
 // display when the cursor is on none). Every caller that centres the window goes through here:
 // the restores of the gate screens and of the strip, and start-up's window preparation.

@@ -29,6 +29,13 @@ class WindowGeometryQueue final : public std::enable_shared_from_this<WindowGeom
   static constexpr const char* kStripHeight = "stripHeight";
   // The way back to the large window.
   static constexpr const char* kLargeWindow = "largeWindow";
+  // The window shrunk into the strip and placed, as it leaves the user's way. A kind of its
+  // own: a strip height asked for after it must not drop it, since on the large window a
+  // height alone changes nothing.
+  static constexpr const char* kStripPlace = "stripPlace";
+  // Reading where the user has left the window: between changes, so that the size and the
+  // place read belong to one geometry.
+  static constexpr const char* kReadPlace = "readPlace";
 
   // Completes once the change has been applied, or dropped for a newer one of its kind;
   // rethrows the failure of a window call, which ends that change only.

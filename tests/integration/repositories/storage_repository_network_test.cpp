@@ -4,6 +4,7 @@
 #include <string>
 
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "app/repositories/firebase_storage_repository.h"
@@ -43,8 +44,9 @@ class StorageRepositoryNetworkTest : public EmulatedBackendTest {
   void connect() { blockingWait(repository->getPatientData("none")); }
 
   // Starts an operation while the database's answers are kept back; once `applied` shows that
-  // the database has applied what it was sent, resets the connection (the network is back at
-  // once) and waits until the operation has ended.
+  // the database has applied what it was sent, resets the connection, refuses new ones for a
+  // second (the repository's read-back meets an unreachable database) and waits until the
+  // operation has ended.
   void loseTheAnswer(const std::function<QCoro::Task<void>()>& start, const std::function<bool()>& applied) {
     connect();
     proxy->holdReplies();
@@ -52,7 +54,7 @@ class StorageRepositoryNetworkTest : public EmulatedBackendTest {
     async::startDetached(markDone(start(), &done));
     ASSERT_TRUE(QTest::qWaitFor(applied, 20000));
     proxy->cutAndRefuse();
-    proxy->resume();
+    QTimer::singleShot(1000, [] { proxy->resume(); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000)) << "the operation failed or never ended";
   }
 

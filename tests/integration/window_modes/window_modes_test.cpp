@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QPointer>
+#include <QTest>
 #include <QToolTip>
 #include <gtest/gtest.h>
 
@@ -16,7 +18,11 @@
 #include "app/providers/connectivity_provider.h"
 #include "app/providers/platform_plugins.h"
 #include "app/providers/user_info_provider.h"
+#include "app/providers/window_positions.h"
 #include "app/repositories/auth_repository.h"
+#include "app/services/strip_window.h"
+#include "app/widgets/drag_area.h"
+#include "async/detached.h"
 #include "async/stream.h"
 #include "console/console.h"
 #include "state/container.h"
@@ -83,6 +89,59 @@ class WindowModesTest : public WindowFixture {
   }
 
   bool printed(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+  std::string describe(QRect rect) {
+    return std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " + std::to_string(rect.width()) + "x" +
+           std::to_string(rect.height());
+  }
+  // Waits until the window stands at `expected`; says where it stands otherwise.
+  bool settlesAt(QRect expected) {
+    const bool settled = eventually([&] { return serverGeometry() == expected; }, 5000);
+    if (!settled) ADD_FAILURE() << "the window is at " << describe(serverGeometry()) << ", not " << describe(expected);
+    return settled;
+  }
+  // Where the strip stands until the user moves it: 30 from the right and 75 from the bottom of
+  // the primary display's full area.
+  QRect defaultStrip() {
+    const QRect screen = x.rootGeometry();
+    return QRect(screen.width() - 260 - 30, screen.height() - 50 - 75, 260, 50);
+  }
+  // The window's content is all drag area, as the strip's is; a double click on it brings back
+  // the large window, as on the strip.
+  void showDragArea() {
+    auto area = std::make_unique<DragArea>(control);
+    area->setOnDoubleTap([this] { async::startDetached(restoreLargeWindowFromStrip(*root)); });
+    window->viewController()->engine()->setRootView(std::move(area));
+    settle(100);
+  }
+  // The user presses at `grip` (a point of the window's content) and drags the window by `by`.
+  void dragBy(QPoint grip, QPoint by) {
+    const QPoint start = serverGeometry().topLeft() + grip;
+    x.movePointer(start);
+    settle(100);
+    x.pressButton();
+    const QPoint dragStart = start + QPoint(QApplication::startDragDistance() + 2, 0);
+    x.movePointer(dragStart);
+    settle(300);
+    for (int step = 1; step <= 10; ++step) {
+      x.movePointer(dragStart + by * step / 10);
+      QTest::qWait(20);
+    }
+    settle(100);
+    x.releaseButton();
+  }
+  void doubleClick(QPoint at) {
+    x.movePointer(serverGeometry().topLeft() + at);
+    settle(100);
+    for (int click = 0; click < 2; ++click) {
+      x.pressButton();
+      x.releaseButton();
+      QTest::qWait(40);
+    }
+  }
+  bool titleBarShown() {
+    const auto extents = x.frameExtents(xid());
+    return extents.size() == 4 && extents[2] > 0;
+  }
   bool onTop() { return x.hasNetWmState(xid(), "_NET_WM_STATE_ABOVE"); }
   // Another application's window takes the focus, as a click into it does.
   X11Probe::Window focusElsewhere() {
@@ -130,6 +189,57 @@ TEST_F(WindowModesTest, MainModeKeepsTheWindowOnTopAndShrinksItToTheStripWhenAno
   })) << "the strip has no title bar";
   EXPECT_TRUE(onTop());
   x.destroyWindow(other);
+}
+
+TEST_F(WindowModesTest, TheStripAndTheLargeWindowComeBackWhereTheUserLeftThem) {
+  ASSERT_TRUE(eventually([&] { return root->read(mainModeProvider) && onTop(); }, 5000));
+  showDragArea();
+  await(control->focus());
+  X11Probe::Window other = focusElsewhere();
+  ASSERT_TRUE(settlesAt(defaultStrip()));
+  x.destroyWindow(other);
+
+  // The user drags the strip elsewhere.
+  const QRect dragged = defaultStrip().translated(-400, -300);
+  dragBy(QPoint(200, 40), dragged.topLeft() - defaultStrip().topLeft());
+  ASSERT_TRUE(settlesAt(dragged));
+  ASSERT_TRUE(eventually([&] { return root->read(positionProvider) == QPointF(dragged.topLeft()); }));
+
+  // Back to the large window: centred on the display under the cursor, with its title bar and
+  // minimum size, as nobody has moved it yet.
+  doubleClick(QPoint(200, 40));
+  const QRect screen = x.rootGeometry();
+  const QRect centred((screen.width() - 800) / 2, (screen.height() - 600) / 2, 800, 600);
+  ASSERT_TRUE(settlesAt(centred));
+  EXPECT_TRUE(eventually([&] { return titleBarShown(); }));
+  EXPECT_TRUE(eventually([&] { return x.minimumSize(xid()) == QSize(700, 500); }));
+
+  // The user drags the large window; losing the focus puts the strip where it was dragged.
+  const QRect largeDragged = centred.translated(-150, -100);
+  dragBy(QPoint(400, 300), largeDragged.topLeft() - centred.topLeft());
+  ASSERT_TRUE(settlesAt(largeDragged));
+  ASSERT_TRUE(eventually([&] { return root->read(largePositionProvider) == QPointF(largeDragged.topLeft()); }));
+  other = focusElsewhere();
+  ASSERT_TRUE(settlesAt(dragged)) << "the strip goes where the user left it, not to the corner";
+  EXPECT_TRUE(eventually([&] { return !titleBarShown(); }));
+  x.destroyWindow(other);
+
+  // And the large window comes back where the user left it.
+  doubleClick(QPoint(200, 40));
+  ASSERT_TRUE(settlesAt(largeDragged));
+  EXPECT_TRUE(eventually([&] { return titleBarShown(); }));
+  EXPECT_EQ(root->read(positionProvider), QPointF(dragged.topLeft())) << "the application's own moves are not the user's";
+}
+
+TEST_F(WindowModesTest, MinimisedFromTheTaskbarTheWindowComesBackAsTheStrip) {
+  ASSERT_TRUE(eventually([&] { return root->read(mainModeProvider) && onTop(); }, 5000));
+  const QPointF left(120, 340);
+  root->notifier(positionProvider)->set(left);
+  x.requestIconify(xid());
+  ASSERT_TRUE(settlesAt(QRect(left.toPoint(), QSize(260, 50))));
+  EXPECT_TRUE(printed("Window minimized"));
+  EXPECT_TRUE(x.viewable(xid())) << "the window does not stay minimised";
+  EXPECT_FALSE(topLevel()->isMinimized());
 }
 
 TEST_F(WindowModesTest, LeavingMainModeLetsTheWindowBeAndItsCloseButtonCloseIt) {
