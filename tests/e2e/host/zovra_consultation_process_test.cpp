@@ -370,7 +370,7 @@ TEST_F(ZovraConsultationProcessTest, TwoConsultationsFromHotKeysToTheNoteInTheRe
 
   // Paste Whole Note into the plain field.
   ASSERT_TRUE(record.focus("whole"));
-  keys.press(XK_F10, XK_Control_L);
+  keys.pressWith(XK_Control_L, XK_F10);
   const QString wholeNote = QString("History:\n") + kHistory + "\n\nReview of Systems:\n" + joined(kRos) +
                             "\n\nPhysical Exam:\n" + joined(kExam) + "\n\nProcedures:\n" + kProcedures +
                             "\n\nReassessment:\n" + kReassessments + "\n\nAssessment and Plan:\n" + kPlanAfterReview +

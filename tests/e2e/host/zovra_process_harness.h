@@ -72,8 +72,12 @@ class Keyboard {
     }
     return found;
   }
-  // `key`, with `modifier` (such as XK_Shift_L or XK_Control_L) held around it.
-  void press(KeySym key, std::optional<KeySym> modifier = std::nullopt) {
+  void press(KeySym key, bool shift = false) { type(key, shift ? std::optional<KeySym>(XK_Shift_L) : std::nullopt); }
+  // `key` with `modifier` (such as XK_Control_L) held around it.
+  void pressWith(KeySym modifier, KeySym key) { type(key, modifier); }
+
+ private:
+  void type(KeySym key, std::optional<KeySym> modifier) {
     const KeyCode held = modifier ? XKeysymToKeycode(_display, *modifier) : 0;
     if (modifier) XTestFakeKeyEvent(_display, held, True, CurrentTime);
     XTestFakeKeyEvent(_display, XKeysymToKeycode(_display, key), True, CurrentTime);
@@ -82,7 +86,6 @@ class Keyboard {
     XSync(_display, False);
   }
 
- private:
   Display* _display;
 };
 
@@ -258,7 +261,7 @@ class ZovraProcessTest : public ::testing::Test {
     EXPECT_FALSE(probe.hasNetWmState(*window, "_NET_WM_STATE_ABOVE"));
 
     // "Get Started" is the screen's last control.
-    keys.press(XK_Tab, XK_Shift_L);
+    keys.press(XK_Tab, true);
     keys.press(XK_space);
     ASSERT_TRUE(waitForLine("Router detected onboarding completion change: true"));
     // Main mode: the window stays above the record application.
