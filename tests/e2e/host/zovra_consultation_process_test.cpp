@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -185,7 +186,8 @@ class ZovraConsultationProcessTest : public zovra::e2e::ZovraProcessTest {
     std::vector<QByteArray> data;
     for (const Json& part : model.requests().at(index).body.at("contents").back().at("parts")) {
       if (part.contains("inlineData")) {
-        data.push_back(QByteArray::fromBase64(QByteArray::fromStdString(part.at("inlineData").at("data").get<std::string>())));
+        const auto encoded = part.at("inlineData").at("data").get<std::string>();
+        data.push_back(QByteArray::fromBase64(QByteArray::fromStdString(encoded)));
       }
     }
     return data;
@@ -276,7 +278,8 @@ TEST_F(ZovraConsultationProcessTest, TwoConsultationsFromHotKeysToTheNoteInTheRe
                                   {"assessmentAndPlan", kPlan}})}));
   model.replyParts(Json::array({textPart("Noted.")}));
   keys.press(XK_F11);
-  ASSERT_TRUE(waitForNoteWritten(patientId, "assessmentAndPlan, history, physicalExam, procedures, reassessments, ros, updated"));
+  ASSERT_TRUE(waitForNoteWritten(
+      patientId, "assessmentAndPlan, history, physicalExam, procedures, reassessments, ros, updated"));
   ASSERT_TRUE(waitForRequests(3));
   ASSERT_TRUE(QTest::qWaitFor([&] { return text(document("patients/" + patientId), "assessmentAndPlan") == kPlan; },
                               20000));
@@ -331,7 +334,8 @@ TEST_F(ZovraConsultationProcessTest, TwoConsultationsFromHotKeysToTheNoteInTheRe
   // order with its Tab moves.
   ASSERT_TRUE(record.focus("hpi"));
   keys.press(XK_F10);
-  const QJsonObject inserted = record.waitFor([](const QJsonObject& r) { return r["plan"].toString() == kPlan; }, 20000);
+  const QJsonObject inserted =
+      record.waitFor([](const QJsonObject& r) { return r["plan"].toString() == kPlan; }, 20000);
   EXPECT_EQ(inserted["hpi"].toString(), QString(kPrelim) + "\n" + kHistory);
   EXPECT_EQ(inserted["ros"].toString(), joined(kRos));
   EXPECT_EQ(inserted["exam"].toString(), joined(kExam));
