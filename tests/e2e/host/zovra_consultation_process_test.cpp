@@ -345,9 +345,13 @@ TEST_F(ZovraConsultationProcessTest, TwoConsultationsFromHotKeysToTheNoteInTheRe
   EXPECT_EQ(inserted["plan"].toString(), kPlan);
   EXPECT_EQ(inserted["whole"].toString(), "");
   EXPECT_EQ(inserted["focus"].toString(), "plan");
-  // The patient is done.
+  // The patient is done, and zovra has gone back to the start.
+  EXPECT_TRUE(waitForLine("copying patient name: patient " + patientId));
+  EXPECT_TRUE(waitForLine("building miniapp with id 0"));
+  QJsonObject completed;
   EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return document("patients/" + patientId)["completed"].toObject()["booleanValue"].toBool(); }, 10000));
+      [&] { return (completed = document("patients/" + patientId))["completed"].toObject()["booleanValue"].toBool(); },
+      10000));
   picture(*recordWindow, "zovra_consultation_note_inserted");
 
   // Second consultation: the model reads the same MRN under another spelling of the name.
@@ -373,6 +377,8 @@ TEST_F(ZovraConsultationProcessTest, TwoConsultationsFromHotKeysToTheNoteInTheRe
   EXPECT_EQ(patientIds(), QStringList{patientId}) << "nobody new was added";
 
   // Paste Whole Note into the plain field.
+  const QString completedAt = completed["updatedAt"].toObject()["timestampValue"].toString();
+  ASSERT_FALSE(completedAt.isEmpty());
   ASSERT_TRUE(record.focus("whole"));
   keys.pressWith(XK_Control_L, XK_F10);
   const QString wholeNote = QString("History:\n") + kHistory + "\n\nReview of Systems:\n" + joined(kRos) +
@@ -384,7 +390,14 @@ TEST_F(ZovraConsultationProcessTest, TwoConsultationsFromHotKeysToTheNoteInTheRe
   EXPECT_EQ(pasted["whole"].toString(), wholeNote);
   EXPECT_EQ(pasted["plan"].toString(), kPlan) << "the inserted sections stay as they were";
   picture(*recordWindow, "zovra_consultation_whole_note_pasted");
+  // Completed once more, and back at the start.
   EXPECT_TRUE(waitForLine("Paste whole note pressed!"));
+  EXPECT_TRUE(waitForLine("building miniapp with id 0"));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return document("patients/" + patientId)["updatedAt"].toObject()["timestampValue"].toString() != completedAt;
+      },
+      10000));
 
   // The physician brings the large window back from the strip with a double click on its
   // handle, once the finished task has left it. The strip takes its final size and frame in
