@@ -47,6 +47,11 @@ QCoro::Task<void> Location::setLocation(Locations location) {
 
 bool OnBoardingCompleted::build() {
   const auto record = ref().watch(userInfoProvider);
+  // While the record is read again the one it replaces may predate a value set here (the
+  // re-read that follows "Get Started"): the flag keeps what it holds until the new record is
+  // in, or the router would send an onboarded user back through onboarding for a moment.
+  if (record.isRefreshing() && _built) return state();
+  _built = true;
   const auto held = [&record] { return record.value() && record.value()->onBoardingCompleted(); };
   return record.when([](const UserModel& user) { return user.onBoardingCompleted(); },
                      [&held](std::exception_ptr) { return held(); }, held);

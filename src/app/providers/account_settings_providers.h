@@ -44,9 +44,12 @@ class OnBoardingCompleted final : public state::Notifier<bool> {
   static constexpr const char* kField = "onBoardingCompleted";
 
   bool build() override;
-  // Holds `value` at once; writes it only when a user is known, and then reads the record again.
-  // A failed write puts the previous value back and throws.
+  // Holds `value` at once, also while the record is read again; writes it only when a user is
+  // known, and then reads the record again. A failed write puts the previous value back and throws.
   QCoro::Task<void> set(bool value);
+
+ private:
+  bool _built = false;
 };
 
 extern const state::NotifierProvider<ModelName> modelNameProvider;

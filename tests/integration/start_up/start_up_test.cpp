@@ -27,6 +27,7 @@
 #include "support/peers/auth_emulator.h"
 #include "support/peers/peer_suite.h"
 #include "support/recording_window_control.h"
+#include "support/screen_pictures.h"
 
 // The start-up's decision between the no-connection screen, an update (installed or portable)
 // and the main application, with the update feed served on 127.0.0.1, the backend on the Auth
@@ -230,6 +231,20 @@ TEST_F(StartUpTest, ABackendThatCannotBeSetUpShowsTheErrorScreenWithTheReason) {
   EXPECT_TRUE(root->findChild<QWidget*>("TryAgain"));
   // No restart and no window preparation: the reason stays on screen.
   EXPECT_EQ(std::count(window->calls.begin(), window->calls.end(), "setSize 800x600"), 0);
+  root->resize(800, 600);
+  EXPECT_TRUE(test_support::showsSomething(test_support::saveScreen(*root, "start_error")));
+
+  // After errors that kept coming back: the last one can be long, and is shown whole.
+  std::string longError = "It stopped on an error again after restarting 3 times within 2 minutes. The last error: ";
+  for (int part = 0; part < 40; ++part) longError += "Missing or insufficient permissions at users/u1/dailyStats; ";
+  StartErrorScreen repeated(QString::fromStdString(longError), [] {}, window,
+                            std::make_shared<plugins::QtDisplayInfoPlugin>());
+  repeated.resize(800, 600);
+  EXPECT_TRUE(test_support::showsSomething(test_support::saveScreen(repeated, "start_error_long_reason")));
+  const auto* shownReason = repeated.findChild<QLabel*>("StartErrorReason");
+  ASSERT_TRUE(shownReason);
+  const int needed = shownReason->heightForWidth(shownReason->width());
+  EXPECT_GE(shownReason->height(), needed) << "the reason is cut: " << shownReason->height() << " < " << needed;
 }
 
 }  // namespace

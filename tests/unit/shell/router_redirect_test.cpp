@@ -10,11 +10,14 @@
 #include "app/app_router.h"
 #include "app/app_router_provider.h"
 #include "app/main_mode.h"
+#include "app/providers/account_settings_providers.h"
 #include "app/providers/ai_session_flags.h"
 #include "app/providers/auth_state_provider.h"
 #include "app/providers/connectivity_provider.h"
 #include "app/providers/platform_plugins.h"
 #include "app/providers/user_info_provider.h"
+#include "async/completion.h"
+#include "async/detached.h"
 #include "async/loop.h"
 #include "async/stream.h"
 #include "state/container.h"
@@ -148,7 +151,11 @@ struct SignInRoad {
     container = state::Container::create(
         {isOfflineProvider.overrideWith([](state::Ref ref) { return ref.watch(offlineFlag); }),
          authStateProvider.overrideWith([this](state::Ref) { return auth.stream(); }),
-         userInfoProvider.overrideWith([this](state::Ref) { return readRecord(this); }),
+         // Read again, as the real record is, whenever the signed-in user changes.
+         userInfoProvider.overrideWith([this](state::Ref ref) {
+           ref.watch(authStateProvider);
+           return readRecord(this);
+         }),
          windowControlProvider.overrideWithValue(window)});
     // Watched, as the root view watches it: the router lives as long as that.
     watching = container->listen(appRouterProvider, [](const auto&, const auto&) {});
@@ -164,6 +171,9 @@ struct SignInRoad {
   }
 
   static QCoro::Task<UserModel> readRecord(SignInRoad* road) {
+    const std::shared_ptr<async::Completion> answer = road->readsAnswered;
+    auto answered = answer->wait();
+    co_await answered;
     co_await async::nextTurn();
     co_return road->record;
   }
@@ -189,6 +199,8 @@ struct SignInRoad {
 
   async::StreamController<std::optional<backend::User>> auth;
   UserModel record = UserModel::empty();
+  // Reads of the record wait for this; replace it by a pending one to hold them.
+  std::shared_ptr<async::Completion> readsAnswered = async::Completion::completedOne();
   std::shared_ptr<test_support::RecordingWindowControl> window =
       std::make_shared<test_support::RecordingWindowControl>();
   std::shared_ptr<state::Container> container;
@@ -210,6 +222,9 @@ TEST(AppRouterTest, SignInReachesTheMainFrameInEitherOrderOfTheListeners) {
     road.auth.add(std::nullopt);
     road.settle();
     ASSERT_EQ(road.router->location(), "/login");
+    std::vector<std::string> shown;
+    const async::Subscription following = road.container->listen(
+        shownPathProvider, [&shown](const std::string&, const std::string& next) { shown.push_back(next); });
     if (recordFirst) {
       road.storeRecord(userRecord(true, true));
       road.settle();
@@ -221,6 +236,7 @@ TEST(AppRouterTest, SignInReachesTheMainFrameInEitherOrderOfTheListeners) {
     }
     road.settle();
     EXPECT_EQ(road.router->location(), "/0");
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "/onboarding"), 0) << "an onboarded user saw onboarding";
     EXPECT_TRUE(road.container->read(mainModeProvider));
     const auto calls = road.onTopCalls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "addListener"), 2);
@@ -267,6 +283,45 @@ TEST(AppRouterTest, GatesFollowTheStateAndLeavingMainModeDetachesOnce) {
   road.settle();
   EXPECT_EQ(road.router->location(), "/0");
   EXPECT_TRUE(road.container->read(mainModeProvider));
+}
+
+TEST(AppRouterTest, GetStartedNeverBouncesBackToOnboardingWhileTheRecordIsReadAgain) {
+  SignInRoad road;
+  road.signIn();
+  // No user id in the record: "Get Started" then holds the flag without a write of its own,
+  // and the test plays the write's re-read of the record.
+  const auto onboarded = [](bool done) {
+    return UserModel::empty().copyWith([done](auto& fields) {
+      fields.isApproved = true;
+      fields.onBoardingCompleted = done;
+    });
+  };
+  road.storeRecord(onboarded(false));
+  road.settle();
+  ASSERT_EQ(road.router->location(), "/onboarding");
+  std::vector<std::string> shown;
+  const async::Subscription following = road.container->listen(
+      shownPathProvider, [&shown](const std::string&, const std::string& next) { shown.push_back(next); });
+  road.window->calls.clear();
+
+  async::startDetached(road.container->notifier(onBoardingCompletedProvider)->set(true));
+  road.settle();
+  ASSERT_EQ(road.router->location(), "/0");
+  // The record is read again after the write; until the read answers, the record it replaces
+  // (not onboarded) is all there is.
+  road.readsAnswered = async::Completion::create();
+  road.storeRecord(onboarded(true));
+  road.settle();
+  EXPECT_EQ(road.router->location(), "/0");
+  road.readsAnswered->complete();
+  road.settle();
+
+  EXPECT_EQ(road.router->location(), "/0");
+  EXPECT_EQ(shown, (std::vector<std::string>{"/0"})) << "no page in between";
+  EXPECT_TRUE(road.container->read(mainModeProvider));
+  const auto calls = road.onTopCalls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "removeListener"), 0) << "main mode was left";
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "setAlwaysOnTop off"), 0) << "main mode was left";
 }
 
 TEST(AppRouterTest, ARememberedAiPatientTakesEveryNavigationUntilCleared) {

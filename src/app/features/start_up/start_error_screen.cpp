@@ -1,5 +1,6 @@
 #include "app/features/start_up/start_error_screen.h"
 
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/features/gate/restore_large_window.h"
@@ -44,7 +45,10 @@ StartErrorScreen::StartErrorScreen(const QString& reason, std::function<void()> 
   auto* outer = new QVBoxLayout(page);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* card = new Card(520);
-  outer->addWidget(centered(card));
+  // A long reason (the last of errors that kept coming back) is read whole by scrolling: the
+  // card grows with its wrapped lines instead of cutting them at its one-line height.
+  card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  outer->addWidget(scrollable(centered(card)));
   QVBoxLayout* column = card->column();
   column->addWidget(new IconBadge(Icon::error, 88, 44, &Theme::error), 0, Qt::AlignHCenter);
   auto* title = new ThemedLabel(QString::fromLatin1(kTitle), textFont(TextStyle::headline, true));
