@@ -6,6 +6,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include "system_library/system_library.h"
+
 namespace zovra::self_update {
 namespace {
 
@@ -16,8 +18,57 @@ constexpr int kWriteOptions = ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCH
 // Read, write and execute for owner, group and others; set-id and sticky bits are dropped.
 constexpr unsigned kPermissionBits = 0777;
 
+// libarchive and the compression libraries it brings are opened with the first package to
+// unpack, not with the application.
+#define ZOVRA_ARCHIVE_FUNCTIONS(X) \
+  X(archive_entry_copy_hardlink) \
+  X(archive_entry_copy_pathname) \
+  X(archive_entry_filetype) \
+  X(archive_entry_hardlink) \
+  X(archive_entry_pathname) \
+  X(archive_entry_perm) \
+  X(archive_entry_set_perm) \
+  X(archive_entry_symlink) \
+  X(archive_error_string) \
+  X(archive_free) \
+  X(archive_read_data_block) \
+  X(archive_read_new) \
+  X(archive_read_next_header) \
+  X(archive_read_open_filename) \
+  X(archive_read_support_format_zip) \
+  X(archive_write_data_block) \
+  X(archive_write_disk_new) \
+  X(archive_write_disk_set_options) \
+  X(archive_write_finish_entry) \
+  X(archive_write_header)
+
+struct LibArchive {
+#define ZOVRA_ARCHIVE_FUNCTION(name) decltype(&::name) name;
+  ZOVRA_ARCHIVE_FUNCTIONS(ZOVRA_ARCHIVE_FUNCTION)
+#undef ZOVRA_ARCHIVE_FUNCTION
+};
+
+LibArchive loadLibArchive() {
+  try {
+    const system_library::SystemLibrary library("libarchive.so.13");
+    LibArchive loaded{};
+#define ZOVRA_ARCHIVE_FUNCTION(name) loaded.name = library.function<decltype(::name)>(#name);
+    ZOVRA_ARCHIVE_FUNCTIONS(ZOVRA_ARCHIVE_FUNCTION)
+#undef ZOVRA_ARCHIVE_FUNCTION
+    return loaded;
+  } catch (const system_library::SystemLibraryError& error) {
+    throw ArchiveExtractionError(std::string("the unpacker is not available: ") + error.what());
+  }
+}
+
+// Loaded once; a failed load is tried again by the next package.
+const LibArchive& libarchive() {
+  static const LibArchive loaded = loadLibArchive();
+  return loaded;
+}
+
 std::string describe(archive* handle) {
-  const char* text = archive_error_string(handle);
+  const char* text = libarchive().archive_error_string(handle);
   return text ? text : "unknown error";
 }
 
@@ -57,14 +108,14 @@ bool isSafeRelativeName(const std::string& name) {
   return std::find(parts.begin(), parts.end(), "..") == parts.end();
 }
 
-void ArchiveExtractor::ArchiveDeleter::operator()(archive* handle) const { archive_free(handle); }
+void ArchiveExtractor::ArchiveDeleter::operator()(archive* handle) const { libarchive().archive_free(handle); }
 
 ArchiveExtractor::ArchiveExtractor(const fs::path& package, const fs::path& destination)
-    : _destination(destination), _reader(archive_read_new()), _writer(archive_write_disk_new()) {
+    : _destination(destination), _reader(libarchive().archive_read_new()), _writer(libarchive().archive_write_disk_new()) {
   if (!_reader || !_writer) throw ArchiveExtractionError("the unpacker could not be set up");
-  archive_read_support_format_zip(_reader.get());
-  archive_write_disk_set_options(_writer.get(), kWriteOptions);
-  if (archive_read_open_filename(_reader.get(), package.c_str(), 64 * 1024) != ARCHIVE_OK) {
+  libarchive().archive_read_support_format_zip(_reader.get());
+  libarchive().archive_write_disk_set_options(_writer.get(), kWriteOptions);
+  if (libarchive().archive_read_open_filename(_reader.get(), package.c_str(), 64 * 1024) != ARCHIVE_OK) {
     throw ArchiveExtractionError("the package cannot be opened: " + describe(_reader.get()));
   }
 }
@@ -73,48 +124,48 @@ ArchiveExtractor::~ArchiveExtractor() = default;
 
 bool ArchiveExtractor::extractNext() {
   archive_entry* entry = nullptr;
-  const int header = archive_read_next_header(_reader.get(), &entry);
+  const int header = libarchive().archive_read_next_header(_reader.get(), &entry);
   if (header == ARCHIVE_EOF) return false;
   if (header < ARCHIVE_WARN) throw ArchiveExtractionError("the package cannot be read: " + describe(_reader.get()));
 
-  const char* rawName = archive_entry_pathname(entry);
+  const char* rawName = libarchive().archive_entry_pathname(entry);
   if (!rawName) throw ArchiveExtractionError("an entry of the package has a name that cannot be read");
   const std::string name = rawName;
   if (!isSafeRelativeName(name)) throw ArchiveExtractionError("the entry \"" + name + "\" would land outside the package's folder");
 
-  const auto type = archive_entry_filetype(entry);
-  const char* hardLink = archive_entry_hardlink(entry);
+  const auto type = libarchive().archive_entry_filetype(entry);
+  const char* hardLink = libarchive().archive_entry_hardlink(entry);
   if (hardLink) {
     if (!isSafeRelativeName(hardLink)) {
       throw ArchiveExtractionError("the entry \"" + name + "\" links to a file outside the package's folder");
     }
-    archive_entry_copy_hardlink(entry, (_destination / hardLink).c_str());
+    libarchive().archive_entry_copy_hardlink(entry, (_destination / hardLink).c_str());
   } else if (type == AE_IFLNK) {
-    const char* target = archive_entry_symlink(entry);
+    const char* target = libarchive().archive_entry_symlink(entry);
     if (!target || !linkStaysInside(name, target)) {
       throw ArchiveExtractionError("the entry \"" + name + "\" links to a place outside the package's folder");
     }
   } else if (type != AE_IFREG && type != AE_IFDIR) {
     throw ArchiveExtractionError("the entry \"" + name + "\" is not a file, folder or link");
   }
-  archive_entry_set_perm(entry, archive_entry_perm(entry) & kPermissionBits);
-  archive_entry_copy_pathname(entry, (_destination / name).c_str());
+  libarchive().archive_entry_set_perm(entry, libarchive().archive_entry_perm(entry) & kPermissionBits);
+  libarchive().archive_entry_copy_pathname(entry, (_destination / name).c_str());
 
-  if (archive_write_header(_writer.get(), entry) < ARCHIVE_WARN) {
+  if (libarchive().archive_write_header(_writer.get(), entry) < ARCHIVE_WARN) {
     throw ArchiveExtractionError("the entry \"" + name + "\" cannot be written: " + describe(_writer.get()));
   }
   const void* block = nullptr;
   size_t size = 0;
   la_int64_t offset = 0;
   while (true) {
-    const int read = archive_read_data_block(_reader.get(), &block, &size, &offset);
+    const int read = libarchive().archive_read_data_block(_reader.get(), &block, &size, &offset);
     if (read == ARCHIVE_EOF) break;
     if (read < ARCHIVE_WARN) throw ArchiveExtractionError("the entry \"" + name + "\" cannot be read: " + describe(_reader.get()));
-    if (archive_write_data_block(_writer.get(), block, size, offset) < ARCHIVE_WARN) {
+    if (libarchive().archive_write_data_block(_writer.get(), block, size, offset) < ARCHIVE_WARN) {
       throw ArchiveExtractionError("the entry \"" + name + "\" cannot be written: " + describe(_writer.get()));
     }
   }
-  if (archive_write_finish_entry(_writer.get()) < ARCHIVE_WARN) {
+  if (libarchive().archive_write_finish_entry(_writer.get()) < ARCHIVE_WARN) {
     throw ArchiveExtractionError("the entry \"" + name + "\" cannot be written: " + describe(_writer.get()));
   }
   return true;
