@@ -1,4 +1,3 @@
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "plugins/audio_capture/audio_capture_plugin.h"
 #include "plugins/audio_playback/audio_playback_plugin.h"
 #include "plugins/network_status/network_status_plugin.h"
+#include "support/loaded_libraries.h"
 
 // Registered in their place before the first frame, loaded when the application first uses
 // them: the plugins whose libraries (audio, network, gRPC) the first window does not need.
@@ -18,22 +18,7 @@
 namespace zovra::host {
 namespace {
 
-// Whether a library whose file name starts with `name` is mapped into this process.
-bool isLoaded(const std::string& name) {
-  std::ifstream maps("/proc/self/maps");
-  for (std::string line; std::getline(maps, line);) {
-    if (line.substr(line.find_last_of(" /") + 1).rfind(name, 0) == 0) return true;
-  }
-  return false;
-}
-
-std::vector<std::string> loadedOf(const std::vector<std::string>& names) {
-  std::vector<std::string> loaded;
-  for (const std::string& name : names) {
-    if (isLoaded(name)) loaded.push_back(name);
-  }
-  return loaded;
-}
+using test_support::loadedOf;
 
 TEST(FirstUseLoading, TheFirstWindowLoadsNoneOfThemAndTheFirstLookupLoadsItsOwn) {
   ui::EngineProject project;

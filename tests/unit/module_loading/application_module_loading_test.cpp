@@ -1,0 +1,30 @@
+#include <dlfcn.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/loaded_libraries.h"
+
+// The application module loads before the first window: the libraries of features that a
+// start never uses (compressing a long recording, unpacking an update) stay out of it.
+namespace zovra {
+namespace {
+
+using test_support::isLoaded;
+using test_support::loadedOf;
+using Names = std::vector<std::string>;
+
+const Names kFirstUseLibraries{"libsndfile", "libmp3lame", "libFLAC", "libvorbis", "libarchive"};
+
+TEST(ApplicationModuleLoading, TheModuleLoadsWithoutTheLibrariesOfFeaturesUsedLater) {
+  ASSERT_EQ(loadedOf(kFirstUseLibraries), Names{});
+  void* module = dlopen(APPLICATION_MODULE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  EXPECT_TRUE(isLoaded("libbackend_kit.so"));
+  EXPECT_EQ(loadedOf(kFirstUseLibraries), Names{});
+}
+
+}  // namespace
+}  // namespace zovra
