@@ -15,12 +15,12 @@ namespace zovra::app {
 QPointF centredPosition(const plugins::Display& display, QSizeF size);
 
 // Where a window of `size` stands centred on the display under the mouse cursor (the primary
-// display when the cursor is on none).
+// display when the cursor is on none). The restores of the gate screens and of the strip set
+// the large window's bounds there at once.
 QCoro::Task<QPointF> centredPositionUnderCursor(std::shared_ptr<plugins::DisplayInfoPlugin> displays, QSizeF size);
 
 // Centres the window, at its current size, on the display under the mouse cursor (the primary
-// display when the cursor is on none). Every caller that centres the window goes through here:
-// the restores of the gate screens and of the strip, and start-up's window preparation.
+// display when the cursor is on none), as start-up's window preparation does.
 QCoro::Task<void> centerWindow(std::shared_ptr<plugins::WindowControlPlugin> window,
                                std::shared_ptr<plugins::DisplayInfoPlugin> displays);
 

@@ -43,9 +43,8 @@ using backend::ValueMap;
 const std::string kPortal = "https://portal.example.com";
 
 // The restore of the gate screens, as the window control sees it (Xvfb's display is 1280 x 1024).
-const std::vector<std::string> kRestoreCalls{"setMinimumSize 700x500", "setSize 800x600",
-                                             "setTitleBarStyle normal, buttons shown", "getSize",
-                                             "setPosition 240,212"};
+const std::vector<std::string> kRestoreCalls{"setBounds 240,212 800x600", "setTitleBarStyle normal, buttons shown",
+                                             "setMinimumSize 700x500"};
 
 const ValueMap kUser{{"email", "ann@example.com"}, {"firstName", "Ann"}, {"lastName", "Doc"},
                      {"isDeveloper", false},        {"isApproved", true}, {"debugMode", false}};

@@ -27,9 +27,8 @@ namespace {
 using plugins::ConnectionKind;
 using plugins::ConnectivityReport;
 
-const std::vector<std::string> kRestoreCalls{"setMinimumSize 700x500", "setSize 800x600",
-                                             "setTitleBarStyle normal, buttons shown", "getSize",
-                                             "setPosition 240,212"};
+const std::vector<std::string> kRestoreCalls{"setBounds 240,212 800x600", "setTitleBarStyle normal, buttons shown",
+                                             "setMinimumSize 700x500"};
 
 // The computer's connectivity as a test sets it; like the real monitor, a new subscriber
 // first gets the state as it is now. Offline cannot be produced on this machine otherwise.
@@ -114,9 +113,9 @@ TEST_F(StandAloneScreens, UpdateRequiredLeavesTheTopAndADoubleTapGivesA700By500W
   EXPECT_TRUE(shown.picture("update-required"));
   const std::size_t start = window->calls.size();
   QTest::mouseDClick(shown.find<QWidget>("UpdateRequiredArea"), Qt::LeftButton, {}, QPoint(100, 100));
-  EXPECT_EQ(callsAfter(start, 5), (std::vector<std::string>{"setMinimumSize 700x500", "setSize 700x500",
-                                                              "setTitleBarStyle normal, buttons shown", "getSize",
-                                                              "setPosition 290,262"}));
+  EXPECT_EQ(callsAfter(start, 3), (std::vector<std::string>{"setBounds 290,262 700x500",
+                                                              "setTitleBarStyle normal, buttons shown",
+                                                              "setMinimumSize 700x500"}));
 }
 
 TEST_F(StandAloneScreens, RestoreLargeWindowAwaitsEachStepInOrder) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
 #include <QToolTip>
@@ -12,6 +13,7 @@
 
 #include "app/app_router.h"
 #include "app/app_router_provider.h"
+#include "app/features/gate/restore_large_window.h"
 #include "app/main_mode.h"
 #include "app/providers/auth_repository_provider.h"
 #include "app/providers/auth_state_provider.h"
@@ -229,6 +231,31 @@ TEST_F(WindowModesTest, TheStripAndTheLargeWindowComeBackWhereTheUserLeftThem) {
   ASSERT_TRUE(settlesAt(largeDragged));
   EXPECT_TRUE(eventually([&] { return titleBarShown(); }));
   EXPECT_EQ(root->read(positionProvider), QPointF(dragged.topLeft())) << "the application's own moves are not the user's";
+}
+
+TEST_F(WindowModesTest, AGateScreenRestoresTheStripAtTheCornerStraightToTheCentredLargeWindow) {
+  ASSERT_TRUE(eventually([&] { return root->read(mainModeProvider) && onTop(); }, 5000));
+  await(control->focus());
+  const X11Probe::Window other = focusElsewhere();
+  ASSERT_TRUE(settlesAt(defaultStrip()));
+  ASSERT_TRUE(eventually([&] { return !titleBarShown(); }));
+  x.destroyWindow(other);
+  // Offline, the no-connection screen takes the strip-sized window as it stands.
+  root->notifier(offlineFlag)->set(true);
+  ASSERT_TRUE(eventually([&] { return !onTop() && router->location() == "/no-internet"; }, 5000));
+  settle();
+
+  lines.clear();
+  QElapsedTimer restoring;
+  restoring.start();
+  await(restoreLargeWindow(control, displays));
+  EXPECT_LT(restoring.elapsed(), 1000) << "the window manager was waited for";
+  const QRect screen = x.rootGeometry();
+  ASSERT_TRUE(settlesAt(QRect((screen.width() - 800) / 2, (screen.height() - 600) / 2, 800, 600)));
+  EXPECT_TRUE(eventually([&] { return titleBarShown(); }));
+  EXPECT_TRUE(eventually([&] { return x.minimumSize(xid()) == QSize(700, 500); }));
+  EXPECT_FALSE(std::any_of(lines.begin(), lines.end(),
+                           [](const std::string& line) { return line.find("did not show") != std::string::npos; }));
 }
 
 TEST_F(WindowModesTest, MinimisedFromTheTaskbarTheWindowComesBackAsTheStrip) {
