@@ -72,26 +72,20 @@ std::vector<Patient> readPatients(const backend::QuerySnapshot& snapshot, const 
 
 bool isNotFound(const backend::FirestoreError& error) { return error.code() == backend::ErrorCode::NotFound; }
 
-// A write whose answer was lost may still have been applied.
-bool outcomeUnknown(std::exception_ptr failure) {
+bool failedWith(std::exception_ptr failure, backend::ErrorCode code) {
   try {
     std::rethrow_exception(failure);
   } catch (const backend::FirestoreError& error) {
-    return error.code() == backend::ErrorCode::OutcomeUnknown;
+    return error.code() == code;
   } catch (...) {
     return false;
   }
 }
 
-bool unreachable(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const backend::FirestoreError& error) {
-    return error.code() == backend::ErrorCode::Unavailable;
-  } catch (...) {
-    return false;
-  }
-}
+// A write whose answer was lost may still have been applied.
+bool outcomeUnknown(std::exception_ptr failure) { return failedWith(failure, backend::ErrorCode::OutcomeUnknown); }
+
+bool unreachable(std::exception_ptr failure) { return failedWith(failure, backend::ErrorCode::Unavailable); }
 
 // Whether the document exists now; none when that cannot be read either. Asked right after an
 // answer was lost, when the connection is often still being made again: a read that finds the

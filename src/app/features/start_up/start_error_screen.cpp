@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/features/gate/restore_large_window.h"
+#include "app/services/strip_window.h"
 #include "app/widgets/button.h"
 #include "app/widgets/card.h"
 #include "app/widgets/icons.h"
@@ -14,15 +15,13 @@
 namespace zovra::app {
 namespace {
 
-// A window no wider than this is the strip, far too small for the reason.
-constexpr double kLargestStripWidth = 261;
-
 QCoro::Task<void> leaveStrip(std::shared_ptr<plugins::WindowControlPlugin> window,
                              std::shared_ptr<plugins::DisplayInfoPlugin> displays) {
   try {
     co_await window->setAlwaysOnTop(false);
     const QSizeF size = co_await window->getSize();
-    if (size.width() <= kLargestStripWidth) {
+    // The strip is far too small for the reason.
+    if (size.width() <= kStripWidthLimit) {
       auto restore = restoreLargeWindow(window, displays);
       co_await std::move(restore);
     }
