@@ -46,38 +46,45 @@ QCoro::Task<void> FirebaseAIRepository::stopRecordingAndProcess() {
   auto self = shared_from_this();
   const auto patientId = selectedPatientId();
   if (!patientId) {
-    printLine("Error: No patient selected to associate recording with.");
-    co_await stopRecording();
+    co_await stopBeforePatientKnown();
     co_return;
   }
+  // The session ends before the first wait: a second press finds it stopped instead of making
+  // a second task without the audio, and a session begun meanwhile is not ended with this one.
+  std::vector<QByteArray> screenshots = _sessionScreenshots;
+  auto closing = closeSession();
+  std::optional<QByteArray> audio = co_await closing;
+  co_await makeTask(*patientId, std::move(audio), std::move(screenshots));
+}
+
+QCoro::Task<void> FirebaseAIRepository::makeTask(std::string patientId, std::optional<QByteArray> audio,
+                                                 std::vector<QByteArray> screenshots) {
+  auto self = shared_from_this();
   std::optional<std::string> readError;
   std::string patientName;
   try {
-    const Patient patient = co_await storage()->getPatientData(*patientId);
+    const Patient patient = co_await storage()->getPatientData(patientId);
     patientName = patient.name();
   } catch (...) {
     readError = errorText();
     patientName = Patient::empty().name();
   }
+  // From here on without a wait: a cancel from the task list always finds the task queued.
   const std::string taskId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-  const auto tasks = _ref.notifier(aiTasksProvider);
-  tasks->addTask(AITask({.id = taskId,
-                         .patientId = *patientId,
-                         .patientName = patientName,
-                         .status = TaskStatus::pending,
-                         .createdAt = LocalDateTime::now()}));
-  auto audio = co_await stopRecording();
-  std::vector<QByteArray> screenshots = _sessionScreenshots;
-  co_await stopProcessing();
-
+  _ref.notifier(aiTasksProvider)
+      ->addTask(AITask({.id = taskId,
+                        .patientId = patientId,
+                        .patientName = patientName,
+                        .status = TaskStatus::pending,
+                        .createdAt = LocalDateTime::now()}));
   _taskCompleters[taskId] = async::Completion::create();
-  _pendingTaskData[taskId] = PendingTaskData{std::move(audio), *patientId, std::move(screenshots), TaskStatus::pending};
+  _pendingTaskData[taskId] = PendingTaskData{std::move(audio), patientId, std::move(screenshots), TaskStatus::pending};
   if (readError) {
     // The recording is kept: a retry can still send it once the record can be read.
     printLine("Task " + taskId + " could not read its patient record: " + *readError);
     failTask(taskId, "Could not read the patient record: " + *readError);
   }
-  enqueue(taskId, *patientId, !readError);
+  enqueue(taskId, patientId, !readError);
 }
 
 void FirebaseAIRepository::enqueue(const std::string& taskId, const std::string& patientId, bool process) {
@@ -226,7 +233,7 @@ QCoro::Task<genai::Part> FirebaseAIRepository::applyCall(genai::FunctionCall cal
   auto self = shared_from_this();
   const ai::UpdatePatientCall checked = ai::readUpdatePatientCall(call, patientId);
   if (checked.refusal) {
-    printLine("Function call " + call.name + " not applied: " + *checked.refusal);
+    printLine("Function call " + call.name + " not applied: " + checked.refusalForLog.value_or(""));
     co_return ai::refusedCallResponse(call, *checked.refusal);
   }
   for (const auto& [key, value] : checked.changes) (*noteUpdates)[key] = value;
