@@ -32,12 +32,12 @@ class LinuxUpdateInstall : public PortableCopyTest {
     return {};
   }
 
-  // The application folder is exactly as the test left it.
-  void expectUntouched() {
+  // The application folder is exactly as the test left it, and nothing was left beside it.
+  void expectUntouched(const QStringList& besideApplication = {"zovra"}) {
     EXPECT_EQ(readFile(appFolder + "/zovra"), executableScript("old"));
     EXPECT_EQ(entriesOf(appFolder).filter(QRegularExpression("^(?!portable_update\\.log$)")),
               (QStringList{"notes.txt", "zovra"}));
-    EXPECT_EQ(entriesOf(rootPath + "/apps"), QStringList{"zovra"}) << "no staging folder is left beside it";
+    EXPECT_EQ(entriesOf(rootPath + "/apps"), besideApplication) << "no staging folder is left beside it";
     EXPECT_FALSE(exitCode);
   }
 
@@ -108,6 +108,53 @@ TEST_F(LinuxUpdateInstall, PackageEntriesThatLeaveTheFolderAreRefused) {
     EXPECT_FALSE(QFileInfo::exists("/tmp/absolute-zovra.txt"));
     EXPECT_TRUE(launches.empty());
   }
+}
+
+// Each link looks inside on its own; followed one after another they climb out of the package
+// to a program beside the application folder.
+TEST_F(LinuxUpdateInstall, ChainedLinksThatClimbOutAreRefusedAndNothingOutsideChanges) {
+  writeFile(rootPath + "/apps/tool", executableScript("outside"));
+  const auto listing = [this] {
+    QStringList entries;
+    for (const QString& folder : {rootPath, rootPath + "/apps"}) {
+      for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                                    QDir::NoDotAndDotDot,
+                                                                QDir::Name)) {
+        if (entry.fileName() == "tmp") continue;  // the download folder
+        entries << entry.filePath() + QString(" %1 %2").arg(entry.permissions(), 0, 16).arg(entry.size());
+      }
+    }
+    return entries;
+  };
+  const std::vector<std::vector<ZipEntry>> packages = {
+      {{"zovra/a/", {}, 0, {}, true},
+       {"zovra/a/l1", {}, 0, ".."},
+       {"zovra/a/l2", {}, 0, "l1/.."},
+       {"zovra/a/l3", {}, 0, "l2/.."},
+       {"zovra/a/l4", {}, 0, "l3/.."},
+       {"zovra/zovra", {}, 0, "a/l4/tool"}},
+      // The same climb, with the link it goes through made after the one that uses it.
+      {{"zovra/zovra", {}, 0, "d/d/../../../tool"}, {"zovra/d", {}, 0, "."}},
+      // A link into the package's root, outside what becomes the application folder.
+      {{"zovra/zovra", {}, 0, "../zovra.sh"}, {"zovra.sh", executableScript("root"), 0755}},
+  };
+  for (std::size_t i = 0; i < packages.size(); ++i) {
+    SCOPED_TRACE(i);
+    const QStringList before = listing();
+    auto updates = service();
+    const app::DownloadedUpdate update = download(*updates, zipPackage(packages[i]));
+    const std::string failure = apply(*updates, update);
+    EXPECT_EQ(failure.rfind("The update could not be applied: ", 0), 0u) << failure;
+    EXPECT_TRUE(failure.ends_with(". The current version was kept.")) << failure;
+    expectUntouched({"tool", "zovra"});
+    EXPECT_EQ(listing(), before);
+    EXPECT_TRUE(launches.empty());
+    EXPECT_TRUE(startedLines("outside").isEmpty());
+  }
+  // Modes are never set through a link.
+  ASSERT_TRUE(QFile::link(rootPath + "/apps/tool", rootPath + "/tool-link"));
+  files->makeExecutable(rootPath + "/tool-link");
+  EXPECT_FALSE(QFileInfo(rootPath + "/apps/tool").permissions() & QFile::ExeOwner);
 }
 
 TEST_F(LinuxUpdateInstall, AFailureAtAnyStepPutsTheCurrentVersionBack) {

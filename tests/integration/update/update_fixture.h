@@ -16,6 +16,9 @@
 #include "integration/update/scripted_http_server.h"
 #include "integration/update/zip_package.h"
 
+// Readable failure messages for Qt's texts (found by argument-dependent lookup, so global).
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
 namespace zovra::testing {
 
 // Makes one file operation fail once, on a path containing a given part, the way a full or

@@ -40,6 +40,14 @@ bool pathExists(const QString& path) {
 
 bool isRealFolder(const QFileInfo& info) { return info.isDir() && !info.isSymLink(); }
 
+// Whether `path`, every link on its way followed, is a file inside `folder` (which becomes the
+// application folder as it is, so that what lies inside it now lies inside that then).
+bool liesInside(const QString& path, const QString& folder) {
+  const QString real = QFileInfo(path).canonicalFilePath();
+  const QString realFolder = QFileInfo(folder).canonicalFilePath();
+  return !real.isEmpty() && !realFolder.isEmpty() && real.startsWith(realFolder + u'/');
+}
+
 QString reasonOf(const std::exception& error) { return QString::fromStdString(error.what()); }
 
 PortableUpdateException keptCurrentVersion(const QString& reason) {
@@ -193,6 +201,9 @@ QCoro::Task<void> installUpdateOnLinux(LinuxUpdateJob job, std::shared_ptr<Updat
     carryOver(files, folders.application, payload);
     const QString executable = payload + u'/' + job.executableName;
     if (!QFileInfo(executable).isFile()) throw std::runtime_error(job.executableName.toStdString() + " is missing");
+    if (!liesInside(executable, payload)) {
+      throw std::runtime_error(job.executableName.toStdString() + " leads outside the folder it is started from");
+    }
     files.makeExecutable(executable);
   } catch (const std::exception& error) {
     log.write("ERROR: The update could not be prepared: " + reasonOf(error));
