@@ -59,13 +59,9 @@ QCoro::Task<void> signOutAtStart(ui::UiEngine& engine) {
 
 std::unique_ptr<QWidget> portableUpdateRoot(const StartUpContext& context, const FeedResult& feed,
                                             std::shared_ptr<plugins::WindowControlPlugin> window) {
-  const PortablePackage package = portablePackageFor(feed, context.config.signIn.webPortalAddress);
-  std::optional<QString> signature;
-  if (package.signature) signature = QString::fromStdString(*package.signature);
   return std::make_unique<PortableUpdateScreen>(
-      QString::fromStdString(context.version), QString::fromStdString(feed.latestVersion.value_or("")),
-      QString::fromStdString(package.address), signature, context.portableUpdates(), std::move(window),
-      context.exitProcess);
+      QString::fromStdString(context.version), portablePackageFor(feed, context.config.signIn.webPortalAddress),
+      context.portableUpdates(), std::move(window), context.exitProcess);
 }
 
 std::unique_ptr<QWidget> mainApplicationRoot(const StartUpContext& context, std::shared_ptr<PreferencesStore> store) {

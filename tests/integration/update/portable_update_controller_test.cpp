@@ -17,7 +17,7 @@ using app::UpdateState;
 class PortableUpdateScreenLogic : public PortableCopyTest {
  protected:
   std::unique_ptr<PortableUpdateController> controller(const QString& path, std::optional<QString> signature) {
-    auto made = std::make_unique<PortableUpdateController>(service(), server.url(path), std::move(signature),
+    auto made = std::make_unique<PortableUpdateController>(service(), packageAt(path, std::move(signature)),
                                                            [this](int code) { closedWith = code; });
     made->setOnChanged([this, screen = made.get()] { seen.push_back(screen->status()); });
     return made;

@@ -41,8 +41,8 @@ class PortableUpdateScreenTest : public PortableCopyTest {
   }
 
   std::unique_ptr<PortableUpdateScreen> build(const QString& path, std::optional<QString> signature) {
-    return std::make_unique<PortableUpdateScreen>("1.2.3", "1.3.0", server.url(path), std::move(signature), service(),
-                                                  window, [this](int code) { closedWith = code; });
+    return std::make_unique<PortableUpdateScreen>("0.3.7", packageAt(path, std::move(signature)), service(), window,
+                                                  [this](int code) { closedWith = code; });
   }
 
   // Builds the screen as the window's whole content and shows it.
@@ -104,7 +104,7 @@ TEST_F(PortableUpdateScreenTest, BeforeItIsShownItWaitsAndItsFirstDrawingIsAlrea
   ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
   expectOnlyPage("UpdateProgress");
   EXPECT_TRUE(find<app::ProgressBar>("UpdateProgress")->isTurning());
-  EXPECT_EQ(find<QLabel>("UpdateVersions")->text(), QString::fromUtf8("v1.2.3 \u2192 v1.3.0"));
+  EXPECT_EQ(find<QLabel>("UpdateVersions")->text(), QString::fromUtf8("v0.3.7 \u2192 v0.3.8"));
   EXPECT_TRUE(picture("downloading-start"));
   EXPECT_TRUE(QTest::qWaitFor([&] { return server.requests("/update.zip") == 1; }, 5000));
 }

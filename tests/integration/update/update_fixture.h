@@ -143,15 +143,26 @@ class PortableCopyTest : public ::testing::Test {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
 
+  // The package at `path` of the download server as the feed names it, for the new version.
+  app::PortablePackage packageAt(const QString& path, std::optional<QString> signature,
+                                 std::optional<std::int64_t> length = std::nullopt) const {
+    std::optional<std::string> published;
+    if (signature) published = signature->toStdString();
+    return {server.url(path).toStdString(), published, kNewVersion, length};
+  }
+
   // Serves `package` at /update.zip and downloads it with the publisher's signature.
   app::DownloadedUpdate download(app::PortableUpdateService& updates, const QByteArray& package) {
     server.answer("/update.zip", {200, package});
-    return async::blockingWait(updates.downloadZip({}, server.url("/update.zip"), publisher->sign(package)));
+    return async::blockingWait(updates.downloadZip({}, packageAt("/update.zip", publisher->sign(package))));
   }
 
   QStringList entriesOf(const QString& folder) const {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   }
+
+  // The version the feed announces, and that the packages made here hold.
+  static constexpr const char* kNewVersion = "0.3.8";
 
   static inline std::unique_ptr<PackageSigningKey> publisher;
   static inline std::unique_ptr<PackageSigningKey> stranger;

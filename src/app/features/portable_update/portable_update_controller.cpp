@@ -57,14 +57,14 @@ PortableUpdateStatus failed(const PortableUpdateStatus& current, UpdateState sta
 }  // namespace
 
 QCoro::Task<void> PortableUpdateController::runUpdate(std::shared_ptr<Session> session,
-                                                      std::shared_ptr<PortableUpdateService> service, QString address,
-                                                      std::optional<QString> signature) {
+                                                      std::shared_ptr<PortableUpdateService> service,
+                                                      PortablePackage package) {
   try {
     auto onProgress = [session](double progress, std::int64_t received, std::int64_t total) {
       session->show({UpdateState::downloading, progress, received, total, {}});
     };
     // Each task bound first: g++ 12 can destroy an argument temporary of a co_await expression twice.
-    auto download = service->downloadZip(onProgress, address, signature);
+    auto download = service->downloadZip(onProgress, std::move(package));
     DownloadedUpdate update = co_await download;
     if (!session->shown) co_return;
     session->show(failed(session->status, UpdateState::applying, {}));
@@ -80,11 +80,9 @@ QCoro::Task<void> PortableUpdateController::runUpdate(std::shared_ptr<Session> s
 }
 
 PortableUpdateController::PortableUpdateController(std::shared_ptr<PortableUpdateService> service,
-                                                   QString packageAddress, std::optional<QString> packageSignature,
-                                                   std::function<void(int)> exitProcess)
+                                                   PortablePackage package, std::function<void(int)> exitProcess)
     : _service(std::move(service)),
-      _packageAddress(std::move(packageAddress)),
-      _packageSignature(std::move(packageSignature)),
+      _package(std::move(package)),
       _exitProcess(std::move(exitProcess)),
       _session(std::make_shared<Session>()) {}
 
@@ -116,7 +114,7 @@ void PortableUpdateController::checkStorageAndStart() {
 
 void PortableUpdateController::startUpdate() {
   _session->show({UpdateState::downloading, 0, 0, 0, {}});
-  async::startDetached(runUpdate(_session, _service, _packageAddress, _packageSignature));
+  async::startDetached(runUpdate(_session, _service, _package));
 }
 
 }  // namespace zovra::app

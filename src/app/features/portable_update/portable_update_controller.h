@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "app/features/portable_update/update_state.h"
+#include "app/services/update/appcast.h"
 
 namespace zovra::app {
 
@@ -42,8 +43,8 @@ QString notice(const PortableUpdateStatus& status);
 // the download still reports is ignored.
 class PortableUpdateController {
  public:
-  PortableUpdateController(std::shared_ptr<PortableUpdateService> service, QString packageAddress,
-                           std::optional<QString> packageSignature, std::function<void(int exitCode)> exitProcess);
+  PortableUpdateController(std::shared_ptr<PortableUpdateService> service, PortablePackage package,
+                           std::function<void(int exitCode)> exitProcess);
   ~PortableUpdateController();
   PortableUpdateController(const PortableUpdateController&) = delete;
   PortableUpdateController& operator=(const PortableUpdateController&) = delete;
@@ -67,11 +68,10 @@ class PortableUpdateController {
   void checkStorageAndStart();
   void startUpdate();
   static QCoro::Task<void> runUpdate(std::shared_ptr<Session> session, std::shared_ptr<PortableUpdateService> service,
-                                     QString address, std::optional<QString> signature);
+                                     PortablePackage package);
 
   std::shared_ptr<PortableUpdateService> _service;
-  QString _packageAddress;
-  std::optional<QString> _packageSignature;
+  PortablePackage _package;
   std::function<void(int)> _exitProcess;
   std::shared_ptr<Session> _session;
 };

@@ -31,6 +31,10 @@ struct DeleteLater {
 
 // What a running download has seen so far; lives in the downloading coroutine's frame.
 struct Download {
+  QString url;
+  DownloadLimits limits;
+  // The most the package may hold: the size the feed announces, else the limits' largest.
+  std::int64_t largest = 0;
   DownloadProgress onProgress;
   std::function<QString()> createFolder;
   QString archivePath;
@@ -39,9 +43,11 @@ struct Download {
   std::int64_t received = 0;
   std::int64_t total = 0;
   bool stalled = false;
+  bool overTime = false;
   bool stopping = false;
   std::exception_ptr failure;
   async::Timer stallTimer;
+  async::Timer timeLimit;
 };
 
 std::string networkErrorName(QNetworkReply::NetworkError error) {
@@ -53,6 +59,20 @@ PortableUpdateException downloadFailure(const std::string& why, const QString& u
   return PortableUpdateException("Failed to download update (" + why + ") from " + url.toStdString());
 }
 
+// A limit as it reads best: whole minutes, else whole seconds, else milliseconds.
+std::string durationText(std::chrono::milliseconds duration) {
+  using namespace std::chrono;
+  if (duration >= minutes(1) && duration % minutes(1) == milliseconds(0)) {
+    return std::to_string(duration_cast<minutes>(duration).count()) + " min";
+  }
+  if (duration % seconds(1) == milliseconds(0)) return std::to_string(duration_cast<seconds>(duration).count()) + " s";
+  return std::to_string(duration.count()) + " ms";
+}
+
+PortableUpdateException tooLarge(const Download& download) {
+  return downloadFailure("larger than " + std::to_string(download.largest) + " bytes", download.url);
+}
+
 // Ends the request on a later turn: finishing it inside one of its own signals would resume
 // the downloading coroutine there.
 void stop(Download& download, QNetworkReply* reply) {
@@ -61,7 +81,7 @@ void stop(Download& download, QNetworkReply* reply) {
 }
 
 void armStallTimer(Download& download, QNetworkReply* reply) {
-  download.stallTimer = async::scheduler().callAfter(PortableUpdateService::kStallLimit, [&download, reply] {
+  download.stallTimer = async::scheduler().callAfter(download.limits.stall, [&download, reply] {
     download.stalled = true;
     stop(download, reply);
   });
@@ -88,9 +108,11 @@ void receivePiece(Download& download, QNetworkReply* reply) {
         return;
       }
       download.total = std::max<qlonglong>(0, reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+      if (download.total > download.largest) throw tooLarge(download);
       openArchive(download);
     }
     const QByteArray piece = reply->readAll();
+    if (download.received + piece.size() > download.largest) throw tooLarge(download);
     if (download.file->write(piece) != piece.size()) {
       throw PortableUpdateException("Failed to save the update to " + download.archivePath.toStdString() + ": " +
                                     download.file->errorString().toStdString());
@@ -104,6 +126,30 @@ void receivePiece(Download& download, QNetworkReply* reply) {
     download.failure = std::current_exception();
     stop(download, reply);
   }
+}
+
+// What the finished request leaves: the archive's path once every piece is written, else the
+// failure it met.
+QString finishDownload(Download& download, QNetworkReply& reply) {
+  const QString& url = download.url;
+  if (download.failure) std::rethrow_exception(download.failure);
+  if (download.overTime) throw downloadFailure("not complete after " + durationText(download.limits.total), url);
+  if (download.stalled) throw downloadFailure("no data for " + durationText(download.limits.stall), url);
+  if (download.status == 0) download.status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (download.status != 0 && download.status != 200) throw downloadFailure("HTTP " + std::to_string(download.status), url);
+  if (reply.error() != QNetworkReply::NoError) throw downloadFailure(networkErrorName(reply.error()), url);
+  if (download.total > 0 && download.received != download.total) {
+    throw downloadFailure("incomplete: " + std::to_string(download.received) + " of " + std::to_string(download.total) +
+                              " bytes",
+                          url);
+  }
+  openArchive(download);
+  if (!download.file->flush()) {
+    throw PortableUpdateException("Failed to save the update to " + download.archivePath.toStdString() + ": " +
+                                  download.file->errorString().toStdString());
+  }
+  download.file->close();
+  return download.archivePath;
 }
 
 // A task that never completes: the process ends while it waits.
@@ -128,9 +174,9 @@ PortableUpdateService::Context PortableUpdateService::systemContext(QStringList 
                  [](int exitCode) { QCoreApplication::exit(exitCode); }};
 }
 
-QCoro::Task<DownloadedUpdate> PortableUpdateService::downloadZip(DownloadProgress onProgress, QString url,
-                                                                 std::optional<QString> signature) {
-  if (!signature || signature->trimmed().isEmpty()) {
+QCoro::Task<DownloadedUpdate> PortableUpdateService::downloadZip(DownloadProgress onProgress, PortablePackage package) {
+  const QString url = QString::fromStdString(package.address);
+  if (!package.signature || QString::fromStdString(*package.signature).trimmed().isEmpty()) {
     throw PortableUpdateException(
         "The downloaded update could not be verified: the update feed publishes no signature for " + url.toStdString());
   }
@@ -138,30 +184,31 @@ QCoro::Task<DownloadedUpdate> PortableUpdateService::downloadZip(DownloadProgres
   if (!address.isValid() || (address.scheme() != u"https" && address.scheme() != u"http")) {
     throw downloadFailure("not a web address", url);
   }
-  UpdateFileSystem& files = *_context.detector->fileSystem();
-  if (!_previousDownloadFolder.isEmpty()) {
-    try {
-      files.removeAll(std::exchange(_previousDownloadFolder, QString()));
-    } catch (const UpdateFileSystemError& error) {
-      console::printLine(std::string("Portable update: the previous download was not removed: ") + error.what());
-    }
-  }
+  removeDownloadFolder();
 
   QNetworkRequest request(address);
   // The figures shown are those of the package itself, not of a compressed transfer.
   request.setRawHeader("Accept-Encoding", "identity");
   std::unique_ptr<QNetworkReply, DeleteLater> reply(_network.get(request));
   Download download;
+  download.url = url;
+  download.limits = _context.limits;
+  download.largest = package.length.value_or(_context.limits.largestPackage);
   download.onProgress = std::move(onProgress);
-  download.createFolder = [this, &files] {
+  download.createFolder = [this] {
     try {
-      _previousDownloadFolder = files.createUniqueFolder(_context.temporaryFolder, QStringLiteral("zovra_update_"));
+      _downloadFolder = _context.detector->fileSystem()->createUniqueFolder(_context.temporaryFolder,
+                                                                             QStringLiteral("zovra_update_"));
     } catch (const UpdateFileSystemError& error) {
       throw PortableUpdateException(std::string("Failed to save the update: ") + error.what());
     }
-    return _previousDownloadFolder;
+    return _downloadFolder;
   };
   armStallTimer(download, reply.get());
+  download.timeLimit = async::scheduler().callAfter(_context.limits.total, [&download, target = reply.get()] {
+    download.overTime = true;
+    stop(download, target);
+  });
   const QMetaObject::Connection pieces = QObject::connect(
       reply.get(), &QNetworkReply::readyRead, reply.get(), [&download, target = reply.get()] { receivePiece(download, target); });
   const QMetaObject::Connection headers =
@@ -173,27 +220,26 @@ QCoro::Task<DownloadedUpdate> PortableUpdateService::downloadZip(DownloadProgres
   QObject::disconnect(pieces);
   QObject::disconnect(headers);
   download.stallTimer.cancel();
+  download.timeLimit.cancel();
 
-  if (download.failure) std::rethrow_exception(download.failure);
-  if (download.stalled) throw downloadFailure("no data for " + std::to_string(kStallLimit.count()) + " s", url);
-  if (download.status == 0) download.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (download.status != 0 && download.status != 200) throw downloadFailure("HTTP " + std::to_string(download.status), url);
-  if (reply->error() != QNetworkReply::NoError) throw downloadFailure(networkErrorName(reply->error()), url);
-  if (download.total > 0 && download.received != download.total) {
-    throw downloadFailure("incomplete: " + std::to_string(download.received) + " of " + std::to_string(download.total) +
-                              " bytes",
-                          url);
+  try {
+    DownloadedUpdate update(finishDownload(download, *reply), QString::fromStdString(*package.signature), package.version);
+    verify(update);
+    co_return update;
+  } catch (...) {
+    download.file.reset();
+    removeDownloadFolder();
+    throw;
   }
-  openArchive(download);
-  if (!download.file->flush()) {
-    throw PortableUpdateException("Failed to save the update to " + download.archivePath.toStdString() + ": " +
-                                  download.file->errorString().toStdString());
-  }
-  download.file->close();
+}
 
-  DownloadedUpdate update(download.archivePath, *signature);
-  verify(update);
-  co_return update;
+void PortableUpdateService::removeDownloadFolder() {
+  if (_downloadFolder.isEmpty()) return;
+  try {
+    _context.detector->fileSystem()->removeAll(std::exchange(_downloadFolder, QString()));
+  } catch (const UpdateFileSystemError& error) {
+    console::printLine(std::string("Portable update: a download folder was not removed: ") + error.what());
+  }
 }
 
 void PortableUpdateService::verify(const DownloadedUpdate& update) const {
