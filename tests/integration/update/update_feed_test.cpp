@@ -74,6 +74,18 @@ TEST_F(UpdateFeed, FailuresGiveNothingAndSayWhy) {
   EXPECT_TRUE(console.printed("Failed to fetch appcast: the update feed was cut off"));
 }
 
+TEST_F(UpdateFeed, AFeedLargerThanItsCapIsRefusedWhetherItAnnouncesItsLengthOrNot) {
+  QByteArray huge = kFeed;
+  huge.replace(" https://key@errors.example.com/7 ", QByteArray(2 * 1024 * 1024, 'x'));
+  for (const bool announced : {true, false}) {
+    SCOPED_TRACE(announced);
+    server.answer("/huge.xml", {200, huge, announced, 8});
+    const test_support::ConsoleCapture lines;
+    EXPECT_EQ(fetch("/huge.xml"), FeedResult{});
+    EXPECT_TRUE(lines.printed("Failed to fetch appcast: the update feed is larger than 1048576 bytes"));
+  }
+}
+
 TEST_F(UpdateFeed, RefusesAPlainHttpFeedOffTheLoopback) {
   const FeedResult result = async::blockingWait(
       fetchDsnAndLatestVersion({"http://portal.example.com/appcast.xml", kPortal}, copy(true)));

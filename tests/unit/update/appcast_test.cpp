@@ -98,6 +98,31 @@ TEST(ParseAppcastErrors, RefusesAFeedThatIsNotWellFormed) {
   }
 }
 
+TEST(ParseAppcastErrors, RefusesAValueLongerThanAnAddressCanBe) {
+  const std::string longest(kLongestFeedValue, 'a');
+  const std::string tooLong(kLongestFeedValue + 1, 'a');
+  const auto withUrl = [](const std::string& url) {
+    return feed(enclosure(R"(sparkle:os="windows-portable" sparkle:version="1.0.0" url=")" + url + R"(")"));
+  };
+  EXPECT_EQ(parseAppcast(QByteArray::fromStdString(withUrl(longest)), true, kPortal).packageAddress, longest);
+  struct Row {
+    std::string xml;
+    std::string what;
+  };
+  for (const Row& row : {Row{withUrl(tooLong), "url"},
+                         Row{feed(enclosure(R"(sparkle:version=")" + tooLong + R"(")")), "sparkle:version"},
+                         Row{feed(kBoth, "<dsnAddress>" + tooLong + "</dsnAddress>"), "dsnAddress"},
+                         Row{feed(kBoth, "<dsnAddress>" + longest + "<b/>" + longest + "</dsnAddress>"), "dsnAddress"}}) {
+    try {
+      parseAppcast(QByteArray::fromStdString(row.xml), true, kPortal);
+      ADD_FAILURE() << row.what << " was accepted";
+    } catch (const AppcastError& error) {
+      EXPECT_EQ(error.what(), "The update feed's \"" + row.what + "\" is longer than " +
+                                  std::to_string(kLongestFeedValue) + " characters");
+    }
+  }
+}
+
 TEST(PortablePackage, FallsBackToThePortalWithoutSignatureOrSizeWhenTheFeedHasNoAddress) {
   const FeedResult signedFeed{std::nullopt, "1.4.1", "https://dl.example.com/p.zip", "SIG", 4400000};
   EXPECT_EQ(portablePackageFor(signedFeed, kPortal),

@@ -21,9 +21,18 @@ struct AppcastContent {
   std::optional<std::string> dsn;
 };
 
+void refuseIfTooLong(QStringView value, QStringView name) {
+  if (value.size() > kLongestFeedValue) {
+    throw AppcastError("The update feed's \"" + name.toString().toStdString() + "\" is longer than " +
+                       std::to_string(kLongestFeedValue) + " characters");
+  }
+}
+
 std::optional<std::string> attribute(const QXmlStreamAttributes& attributes, QStringView qualifiedName) {
   for (const QXmlStreamAttribute& entry : attributes) {
-    if (entry.qualifiedName() == qualifiedName) return entry.value().toString().toStdString();
+    if (entry.qualifiedName() != qualifiedName) continue;
+    refuseIfTooLong(entry.value(), qualifiedName);
+    return entry.value().toString().toStdString();
   }
   return std::nullopt;
 }
@@ -61,7 +70,10 @@ AppcastContent readAppcast(const QByteArray& xml) {
         if (dsnDepth > 0 && --dsnDepth == 0) content.dsn = dsnText.trimmed().toStdString();
         break;
       case QXmlStreamReader::Characters:
-        if (dsnDepth > 0) dsnText += reader.text();
+        if (dsnDepth > 0) {
+          dsnText += reader.text();
+          refuseIfTooLong(dsnText, u"dsnAddress");
+        }
         break;
       default:
         break;

@@ -15,6 +15,10 @@ class AppcastError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The longest value the feed may give (an attribute or the DSN's text): far above any address,
+// version or signature, and small enough that reading it costs nothing.
+inline constexpr int kLongestFeedValue = 4096;
+
 // What the update feed says: the crash-report DSN, the latest version and the address of the
 // portable package, each absent when the feed does not give it (all absent after any failure
 // to fetch or read it), and the package's signature and size ("length") as published with the
@@ -42,7 +46,8 @@ struct PortablePackage {
 
 // Reads an appcast document: chooses the enclosure for this kind of copy, its version, the
 // portable package's address (from the feed, rewritten from an installer's address, or the
-// fallback on the web portal) and the DSN. Throws AppcastError when `xml` is not well-formed.
+// fallback on the web portal) and the DSN. Throws AppcastError when `xml` is not well-formed
+// or a value it reads is longer than kLongestFeedValue.
 FeedResult parseAppcast(const QByteArray& xml, bool isPortable, const std::string& webPortalAddress);
 
 // The package address when the feed names none: the web portal address, "/", the version,
