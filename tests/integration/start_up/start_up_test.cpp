@@ -15,6 +15,7 @@
 #include "app/services/preferences_store.h"
 #include "app/services/update/portable_detector.h"
 #include "app/services/update/portable_update_service.h"
+#include "app/services/update/update_attempt.h"
 #include "app/services/update/update_feed.h"
 #include "app/services/update/update_file_system.h"
 #include "async/blocking_wait.h"
@@ -129,8 +130,11 @@ class StartUpTest : public testing::PeerSuite<testing::AuthEmulator> {
     start.version = "0.3.7+0";
     start.detector = detector(portable);
     start.openPreferences = [this] { return std::make_shared<PreferencesStore>(folder.filePath("preferences.ini")); };
-    start.portableUpdates = [] {
-      return std::make_shared<PortableUpdateService>(PortableUpdateService::systemContext({}));
+    start.portableUpdates = [this] {
+      PortableUpdateService::Context updates = PortableUpdateService::systemContext({});
+      updates.attempt = std::make_shared<UpdateAttempt>(
+          std::make_shared<PreferencesStore>(folder.filePath("preferences.ini")), "0.3.7+0");
+      return std::make_shared<PortableUpdateService>(std::move(updates));
     };
     start.exitProcess = [](int) {};
     start.showRootView = [this](std::unique_ptr<QWidget> view) { root = std::move(view); };

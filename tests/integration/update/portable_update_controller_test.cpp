@@ -33,6 +33,7 @@ class PortableUpdateScreenLogic : public PortableCopyTest {
 
 TEST_F(PortableUpdateScreenLogic, DownloadsWithFiguresThenAppliesAndEnds) {
   const QByteArray package = zipPackage({{"zovra/zovra", executableScript("new"), 0755},
+                                         {"zovra/VERSION", kPackageVersion},
                                          {"zovra/padding.bin", QByteArray(200000, 'x')}});
   server.answer("/update.zip", {200, package, true, 4});
   auto screen = controller("/update.zip", publisher->sign(package));

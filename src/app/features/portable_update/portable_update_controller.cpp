@@ -25,6 +25,12 @@ QString figures(const PortableUpdateStatus& status) {
          QStringLiteral(" / ") + formatBytes(status.total) + u')';
 }
 
+QString notTriedAgain(const QString& version) {
+  return QStringLiteral("Version %1 could not be installed when it was last tried, so it is not tried again "
+                        "automatically. Retry to try once more, or download the latest release manually.")
+      .arg(version);
+}
+
 QString notice(const PortableUpdateStatus& status) {
   if (status.state == UpdateState::readOnlyError) return status.message;
   return QString::fromLatin1(kFailurePrefix) + status.message;
@@ -95,7 +101,15 @@ const PortableUpdateStatus& PortableUpdateController::status() const { return _s
 
 void PortableUpdateController::setOnChanged(std::function<void()> onChanged) { _session->onChanged = std::move(onChanged); }
 
-void PortableUpdateController::start() { checkStorageAndStart(); }
+void PortableUpdateController::start() {
+  if (_service->failedBefore(_package.version)) {
+    _service->removeLeftoverDownloads();
+    _session->show(failed(status(), UpdateState::error,
+                          portable_update_texts::notTriedAgain(QString::fromStdString(_package.version))));
+    return;
+  }
+  checkStorageAndStart();
+}
 
 void PortableUpdateController::retry() {
   if (status().state == UpdateState::readOnlyError) checkStorageAndStart();

@@ -33,6 +33,8 @@ QString versionLine(const QString& runningVersion, const QString& newVersion);
 QString formatBytes(std::int64_t bytes);
 // The download's figures: "50% (1.5 MB / 3.0 MB)", or the received size alone while no size is known.
 QString figures(const PortableUpdateStatus& status);
+// Why the update does not start by itself: putting `version` in place failed before.
+QString notTriedAgain(const QString& version);
 // The text of a failure notice: the message itself for a read-only folder, else "Update failed:\n" and the message.
 QString notice(const PortableUpdateStatus& status);
 }  // namespace portable_update_texts
@@ -54,7 +56,8 @@ class PortableUpdateController {
   void setOnChanged(std::function<void()> onChanged);
 
   // When the screen starts: the folder check runs at once, so the first drawing already shows
-  // the download or the read-only notice.
+  // the download or the read-only notice. A version whose update failed before is not tried
+  // again by itself: the failure notice says so, and Retry tries it.
   void start();
   // After a read-only notice: the folder check again; after a failure: the download again,
   // from the start. Does nothing in the other states.

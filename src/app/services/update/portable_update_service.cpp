@@ -11,6 +11,7 @@
 #include <QNetworkRequest>
 #include <QCoro/QCoroNetworkReply>
 
+#include "app/services/preferences_store.h"
 #include "app/services/update/apply_update_script.h"
 #include "app/services/update/linux_update_install.h"
 #include "app/services/update/portable_update_exception.h"
@@ -171,7 +172,26 @@ PortableUpdateService::Context PortableUpdateService::systemContext(QStringList 
                  static_cast<long>(QCoreApplication::applicationPid()),
                  QProcessEnvironment::systemEnvironment(),
                  process_launch::startDetachedProcess,
-                 [](int exitCode) { QCoreApplication::exit(exitCode); }};
+                 [](int exitCode) { QCoreApplication::exit(exitCode); },
+                 DownloadLimits{},
+                 std::make_shared<UpdateAttempt>(PreferencesStore::openDefault(),
+                                                 QCoreApplication::applicationVersion().toStdString())};
+}
+
+bool PortableUpdateService::failedBefore(const std::string& version) const {
+  return _context.attempt->failedBefore(version);
+}
+
+void PortableUpdateService::removeLeftoverDownloads() {
+  const QFileInfoList leftovers =
+      QDir(_context.temporaryFolder).entryInfoList({QStringLiteral("zovra_update_*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+  for (const QFileInfo& leftover : leftovers) {
+    try {
+      _context.detector->fileSystem()->removeAll(leftover.filePath());
+    } catch (const UpdateFileSystemError& error) {
+      console::printLine(std::string("Portable update: a download folder was not removed: ") + error.what());
+    }
+  }
 }
 
 QCoro::Task<DownloadedUpdate> PortableUpdateService::downloadZip(DownloadProgress onProgress, PortablePackage package) {
@@ -184,7 +204,7 @@ QCoro::Task<DownloadedUpdate> PortableUpdateService::downloadZip(DownloadProgres
   if (!address.isValid() || (address.scheme() != u"https" && address.scheme() != u"http")) {
     throw downloadFailure("not a web address", url);
   }
-  removeDownloadFolder();
+  removeLeftoverDownloads();
 
   QNetworkRequest request(address);
   // The figures shown are those of the package itself, not of a compressed transfer.
@@ -223,7 +243,8 @@ QCoro::Task<DownloadedUpdate> PortableUpdateService::downloadZip(DownloadProgres
   download.timeLimit.cancel();
 
   try {
-    DownloadedUpdate update(finishDownload(download, *reply), QString::fromStdString(*package.signature), package.version);
+    DownloadedUpdate update(finishDownload(download, *reply), QString::fromStdString(*package.signature),
+                            std::move(package.version));
     verify(update);
     co_return update;
   } catch (...) {
@@ -242,9 +263,9 @@ void PortableUpdateService::removeDownloadFolder() {
   }
 }
 
-void PortableUpdateService::verify(const DownloadedUpdate& update) const {
+QByteArray PortableUpdateService::verify(const DownloadedUpdate& update) const {
   try {
-    self_update::verifyPackageSignature(update._archivePath, update._signature, _context.publicKeyPem);
+    return self_update::verifyPackageSignature(update._archivePath, update._signature, _context.publicKeyPem);
   } catch (const self_update::PackageSignatureError& error) {
     console::printLine(std::string("Portable update refused: ") + error.what());
     throw PortableUpdateException(std::string("The downloaded update could not be verified: ") + error.what());
@@ -252,25 +273,36 @@ void PortableUpdateService::verify(const DownloadedUpdate& update) const {
 }
 
 QCoro::Task<void> PortableUpdateService::applyUpdateAndRestart(DownloadedUpdate update) {
-  if (!_context.detector->isAppDirectoryWritable()) throw ReadOnlyStorageException();
-  // Checked again right before use: the archive may have been replaced since it was downloaded.
-  verify(update);
-  if (_context.detector->platform() == PortableDetector::Platform::linux) {
-    co_await applyOnLinux(std::move(update));
-  } else {
-    launchWindowsScript(update);
+  try {
+    co_await putInPlace(std::move(update));
+  } catch (...) {
+    // Retry downloads the package again: a failed attempt leaves nothing behind.
+    removeDownloadFolder();
+    throw;
   }
   co_await exitAfterDelay();
 }
 
+QCoro::Task<void> PortableUpdateService::putInPlace(DownloadedUpdate update) {
+  if (!_context.detector->isAppDirectoryWritable()) throw ReadOnlyStorageException();
+  // Checked again right before use: the archive may have been replaced since it was downloaded.
+  const QByteArray sha256 = verify(update);
+  co_await _context.attempt->begin(update._version);
+  if (_context.detector->platform() == PortableDetector::Platform::linux) {
+    co_await applyOnLinux(std::move(update));
+  } else {
+    launchWindowsScript(update, sha256);
+  }
+}
+
 QCoro::Task<void> PortableUpdateService::applyOnLinux(DownloadedUpdate update) {
   LinuxUpdateJob job{_context.detector->getAppDirectory(), _context.detector->executableName(), update._archivePath,
-                     _context.relaunchArguments, _context.processId};
+                     update._version, _context.relaunchArguments, _context.processId};
   console::printLine("Applying portable update from " + update._archivePath.toStdString());
   co_await installUpdateOnLinux(std::move(job), _context.detector->fileSystem(), _context.launch);
 }
 
-void PortableUpdateService::launchWindowsScript(const DownloadedUpdate& update) {
+void PortableUpdateService::launchWindowsScript(const DownloadedUpdate& update, const QByteArray& sha256) {
   const QString scriptPath = QFileInfo(update._archivePath).absolutePath() + u'/' + QString::fromLatin1(kApplyUpdateScriptName);
   try {
     _context.detector->fileSystem()->writeFile(scriptPath, applyUpdateScript());
@@ -280,7 +312,8 @@ void PortableUpdateService::launchWindowsScript(const DownloadedUpdate& update) 
   console::printLine("Launching detached updater script: " + scriptPath.toStdString());
   const WindowsUpdateLaunch launch =
       windowsUpdateLaunch(windowsPowerShellPath(_context.environment), scriptPath, _context.detector->getAppDirectory(),
-                          update._archivePath, _context.detector->executableName(), _context.processId);
+                          update._archivePath, _context.detector->executableName(), _context.processId,
+                          QString::fromStdString(update._version), QString::fromLatin1(sha256.toHex()));
   if (!_context.launch(launch.program, launch.arguments, launch.workingDirectory)) {
     throw PortableUpdateException("The update could not be applied: PowerShell could not be started.");
   }

@@ -14,6 +14,7 @@
 
 #include "app/services/update/appcast.h"
 #include "app/services/update/portable_detector.h"
+#include "app/services/update/update_attempt.h"
 #include "process_launch/process_launch.h"
 
 namespace zovra::app {
@@ -72,15 +73,24 @@ class PortableUpdateService {
     process_launch::ProcessLauncher launch;
     std::function<void(int exitCode)> exitProcess;
     DownloadLimits limits{};
+    // The version this copy last began to install.
+    std::shared_ptr<UpdateAttempt> attempt{};
   };
 
   explicit PortableUpdateService(Context context);
 
   // This process: its detector, the built-in key, the system's temporary folder, detached
-  // starts and the application's exit.
+  // starts, the application's exit and the device preferences.
   static Context systemContext(QStringList relaunchArguments);
 
   const PortableDetector& detector() const { return *_context.detector; }
+
+  // Whether putting `version` in place failed before: it is then only tried on request.
+  bool failedBefore(const std::string& version) const;
+
+  // Removes the download folders that earlier attempts left in the temporary folder (the
+  // Windows apply script leaves its own behind).
+  void removeLeftoverDownloads();
 
   // Downloads the package as "update.zip" into a new download folder and verifies it against
   // its signature from the update feed, refusing at once when there is none. It may hold no
@@ -90,15 +100,19 @@ class PortableUpdateService {
   QCoro::Task<DownloadedUpdate> downloadZip(DownloadProgress onProgress, PortablePackage package);
 
   // Puts the update in place and ends the process with exit code 0 after kExitDelay: the task
-  // never completes then. Throws when the update cannot be applied; the application then
-  // keeps running, its folder as it was.
+  // never completes then. The package must hold the version the feed promised: on Linux it is
+  // checked here, on Windows by the apply script, which also checks the archive's SHA-256
+  // again. Throws when the update cannot be applied; the application then keeps running, its
+  // folder as it was, and the download folder is removed.
   QCoro::Task<void> applyUpdateAndRestart(DownloadedUpdate update);
 
  private:
-  void verify(const DownloadedUpdate& update) const;
+  // The archive's SHA-256, read in the same pass as its verified signature.
+  QByteArray verify(const DownloadedUpdate& update) const;
   void removeDownloadFolder();
+  QCoro::Task<void> putInPlace(DownloadedUpdate update);
   QCoro::Task<void> applyOnLinux(DownloadedUpdate update);
-  void launchWindowsScript(const DownloadedUpdate& update);
+  void launchWindowsScript(const DownloadedUpdate& update, const QByteArray& sha256);
   QCoro::Task<void> exitAfterDelay();
 
   Context _context;
