@@ -131,7 +131,14 @@ QCoro::Task<void> appRunner(StartUpContext context, FeedResult feed) {
 
   const bool updateRequired = isUpdateRequired(feed.latestVersion, context.version);
   const bool portable = updateRequired && context.detector->isPortable();
-  if (updateRequired && !portable) {
+  if (updateRequired && portable) {
+    // Before the backend: a copy whose backend cannot start must still be able to repair itself.
+    co_await window->ensureInitialized();
+    async::startDetached(prepareWindow(window, displays));
+    context.showRootView(portableUpdateRoot(context, feed, window));
+    co_return;
+  }
+  if (updateRequired) {
     auto check = checkForInstalledUpdate(engine, updateFeedSettings(context.config).feedAddress);
     co_await std::move(check);
   }
@@ -153,9 +160,7 @@ QCoro::Task<void> appRunner(StartUpContext context, FeedResult feed) {
   co_await window->ensureInitialized();
   async::startDetached(prepareWindow(window, displays));
 
-  if (updateRequired && portable) {
-    context.showRootView(portableUpdateRoot(context, feed, window));
-  } else if (updateRequired) {
+  if (updateRequired) {
     context.showRootView(std::make_unique<UpdateRequiredScreen>(window, displays));
   } else {
     context.showRootView(mainApplicationRoot(context, std::move(store)));
