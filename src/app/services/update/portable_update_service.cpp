@@ -184,7 +184,8 @@ bool PortableUpdateService::failedBefore(const std::string& version) const {
 
 void PortableUpdateService::removeLeftoverDownloads() {
   const QFileInfoList leftovers =
-      QDir(_context.temporaryFolder).entryInfoList({QStringLiteral("zovra_update_*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+      QDir(_context.temporaryFolder)
+          .entryInfoList({QStringLiteral("zovra_update_*")}, QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot);
   for (const QFileInfo& leftover : leftovers) {
     try {
       _context.detector->fileSystem()->removeAll(leftover.filePath());
