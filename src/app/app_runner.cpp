@@ -59,13 +59,9 @@ QCoro::Task<void> signOutAtStart(ui::UiEngine& engine) {
 
 std::unique_ptr<QWidget> portableUpdateRoot(const StartUpContext& context, const FeedResult& feed,
                                             std::shared_ptr<plugins::WindowControlPlugin> window) {
-  const PortablePackage package = portablePackageFor(feed, context.config.signIn.webPortalAddress);
-  std::optional<QString> signature;
-  if (package.signature) signature = QString::fromStdString(*package.signature);
   return std::make_unique<PortableUpdateScreen>(
-      QString::fromStdString(context.version), QString::fromStdString(feed.latestVersion.value_or("")),
-      QString::fromStdString(package.address), signature, context.portableUpdates(), std::move(window),
-      context.exitProcess);
+      QString::fromStdString(context.version), portablePackageFor(feed, context.config.signIn.webPortalAddress),
+      context.portableUpdates(), std::move(window), context.exitProcess);
 }
 
 std::unique_ptr<QWidget> mainApplicationRoot(const StartUpContext& context, std::shared_ptr<PreferencesStore> store) {
@@ -135,7 +131,14 @@ QCoro::Task<void> appRunner(StartUpContext context, FeedResult feed) {
 
   const bool updateRequired = isUpdateRequired(feed.latestVersion, context.version);
   const bool portable = updateRequired && context.detector->isPortable();
-  if (updateRequired && !portable) {
+  if (updateRequired && portable) {
+    // Before the backend: a copy whose backend cannot start must still be able to repair itself.
+    co_await window->ensureInitialized();
+    async::startDetached(prepareWindow(window, displays));
+    context.showRootView(portableUpdateRoot(context, feed, window));
+    co_return;
+  }
+  if (updateRequired) {
     auto check = checkForInstalledUpdate(engine, updateFeedSettings(context.config).feedAddress);
     co_await std::move(check);
   }
@@ -157,9 +160,7 @@ QCoro::Task<void> appRunner(StartUpContext context, FeedResult feed) {
   co_await window->ensureInitialized();
   async::startDetached(prepareWindow(window, displays));
 
-  if (updateRequired && portable) {
-    context.showRootView(portableUpdateRoot(context, feed, window));
-  } else if (updateRequired) {
+  if (updateRequired) {
     context.showRootView(std::make_unique<UpdateRequiredScreen>(window, displays));
   } else {
     context.showRootView(mainApplicationRoot(context, std::move(store)));
