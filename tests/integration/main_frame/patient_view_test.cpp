@@ -9,12 +9,15 @@
 
 #include "app/features/main_frame/overlay_nav_scaffold.h"
 #include "app/models/note_sections.h"
+#include "app/providers/selected_patient.h"
 #include "app/repositories/ai/session_texts.h"
 #include "app/services/copy_note.h"
 #include "app/services/screenshot_controller.h"
 #include "app/widgets/button.h"
 #include "app/widgets/growing_text_edit.h"
 #include "app/widgets/labels.h"
+#include "async/stream.h"
+#include "backend/core/backend_error.h"
 #include "integration/main_frame/main_frame_fixture.h"
 
 // The patient's page: the note's six editors over the live patient document, what they save,
@@ -26,6 +29,13 @@ enum Section { history, ros, physicalExam, procedures, reassessments, assessment
 
 class PatientViewTest : public MainFrameTest {
  protected:
+  // The patient "held" comes from the test: loading until it sends a value or an error.
+  std::vector<state::Override> moreOverrides() override {
+    std::vector<state::Override> overrides = MainFrameTest::moreOverrides();
+    overrides.push_back(patientProvider("held").overrideWith([this](state::Ref) { return held.stream(); }));
+    return overrides;
+  }
+
   void SetUp() override {
     MainFrameTest::SetUp();
     patient = addPatient({{"lastName", "Doe"}, {"firstName", "John"}, {"mrn", "M-1"},
@@ -84,6 +94,7 @@ class PatientViewTest : public MainFrameTest {
   }
 
   std::string patient;
+  async::StreamController<Patient> held;
 };
 
 TEST_F(PatientViewTest, ASectionLeftChangedIsMergedIntoTheDocumentAndToldToTheChatAndComesBackAsLines) {
@@ -179,6 +190,20 @@ TEST_F(PatientViewTest, APatientDeletedElsewhereIsShownAsDeletedAndNeverWrittenA
   QApplication::sendEvent(&app->window, &deactivate);
   settle(500);
   EXPECT_FALSE(exists("patients/" + patient)) << "a merge write would bring a stray document back";
+}
+
+TEST_F(PatientViewTest, ARecordOnItsWayShowsProgressAndOneThatFailsSaysWhatToDoInWords) {
+  showApp({800, 600});
+  router->go("/held");
+  ASSERT_TRUE(waitFor([&] { return find<QWidget>("PatientLoading") != nullptr; }));
+  EXPECT_TRUE(app->picture("patient-view-loading"));
+
+  held.addError(std::make_exception_ptr(backend::FirestoreError(backend::ErrorCode::Unavailable, "socket closed")));
+  ASSERT_TRUE(waitFor([&] { return find<QLabel>("PatientMessage") != nullptr; }));
+  EXPECT_EQ(find<QLabel>("PatientMessage")->text().toStdString(),
+            "Error: No connection to the server. Check the internet and try again.");
+  EXPECT_TRUE(printed("Error shown on the patient view: [firestore/unavailable] socket closed"));
+  EXPECT_TRUE(app->picture("patient-view-error"));
 }
 
 TEST_F(PatientViewTest, TheScreenshotCoverIsLaidOnceAndLiftedOnce) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QAbstractScrollArea>
+#include <QLabel>
 #include <QWidget>
 
 #include "app/widgets/button.h"
@@ -27,11 +28,16 @@ inline const QAbstractScrollArea* scrollAreaOfViewport(const QWidget& widget) {
 }
 
 // The shown widgets below `root` that stand partly outside the part of their parent that can be
-// seen. A scroll area's content may reach beyond its viewport only in a direction it scrolls.
+// seen, and wrapped texts whose lines do not all fit their label. A scroll area's content may
+// reach beyond its viewport only in a direction it scrolls.
 inline std::vector<std::string> clippedWidgets(const QWidget& root) {
   std::vector<std::string> clipped;
   for (const QWidget* widget : root.findChildren<QWidget*>()) {
     if (!widget->isVisibleTo(&root) || widget->isWindow() || widget->size().isEmpty()) continue;
+    const auto* label = qobject_cast<const QLabel*>(widget);
+    if (label && label->wordWrap() && label->heightForWidth(label->width()) > label->height()) {
+      clipped.push_back(describe(*widget) + " cuts its text \"" + label->text().left(40).toStdString() + "\"");
+    }
     const QWidget* parent = widget->parentWidget();
     if (const QAbstractScrollArea* area = scrollAreaOfViewport(*parent)) {
       const bool cutAcross = area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
@@ -48,16 +54,32 @@ inline std::vector<std::string> clippedWidgets(const QWidget& root) {
   return clipped;
 }
 
-// The shown texts below `root` cut with "…" that give no tooltip with their whole text.
+// The tooltip the pointer resting on the middle of `widget` brings up: the first one on the way
+// up from the widget the pointer reaches there (one that lets the pointer through is passed by).
+inline QString tooltipOver(const QWidget& widget) {
+  const QWidget* top = widget.window();
+  const QWidget* reached = top->childAt(widget.mapTo(top, widget.rect().center()));
+  for (const QWidget* candidate = reached ? reached : top; candidate; candidate = candidate->parentWidget()) {
+    if (!candidate->toolTip().isEmpty()) return candidate->toolTip();
+    if (candidate->isWindow()) break;
+  }
+  return {};
+}
+
+// The shown texts below `root` cut with "…" whose whole text the pointer resting on them does
+// not bring up.
 inline std::vector<std::string> elisionsWithoutTooltip(const QWidget& root) {
   std::vector<std::string> missing;
   auto check = [&](const QWidget& widget, const QString& whole, const QString& shown) {
-    if (widget.isVisibleTo(&root) && shown != whole && widget.toolTip() != whole) {
+    if (widget.isVisibleTo(&root) && shown != whole && tooltipOver(widget) != whole) {
       missing.push_back(describe(widget) + " shows \"" + shown.toStdString() + "\" of \"" + whole.toStdString() + "\"");
     }
   };
-  for (const ElidedLabel* label : root.findChildren<ElidedLabel*>()) check(*label, label->text(), label->shownText());
-  for (const Button* button : root.findChildren<Button*>()) check(*button, button->text(), button->shownText());
+  // The kit's widgets have no meta-object of their own, hence the dynamic casts.
+  for (const QWidget* widget : root.findChildren<QWidget*>()) {
+    if (const auto* label = dynamic_cast<const ElidedLabel*>(widget)) check(*label, label->text(), label->shownText());
+    if (const auto* button = dynamic_cast<const Button*>(widget)) check(*button, button->text(), button->shownText());
+  }
   return missing;
 }
 

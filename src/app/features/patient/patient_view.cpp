@@ -26,6 +26,7 @@
 #include "app/services/screenshot_controller.h"
 #include "app/widgets/button.h"
 #include "app/widgets/card.h"
+#include "app/widgets/error_in_words.h"
 #include "app/widgets/gestures.h"
 #include "app/widgets/growing_text_edit.h"
 #include "app/widgets/icons.h"
@@ -251,7 +252,7 @@ void PatientView::refresh() {
   const auto value = _patientRef->watch(patientProvider(id));
   value.when([&](const Patient& patient) { showPatient(patient, sessionHasPatient); },
              [&](std::exception_ptr error) {
-               showMessage(_message, QStringLiteral("Error: ") + QString::fromStdString(async::errorText(error)));
+               showMessage(_message, QStringLiteral("Error: ") + errorInWords(error, "the patient view"));
              },
              [&] { _pages->setCurrentWidget(_loading); });
 }
