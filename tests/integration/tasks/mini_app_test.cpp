@@ -196,6 +196,11 @@ TEST_F(MiniAppTest, TheLabelOpensThePickerAndPickingAPatientLeavesTheBarUnfocuse
   const int openWidth = filter->width();
   EXPECT_GT(openWidth, closedWidth + 60);
   EXPECT_EQ(filter->geometry().right(), right) << "it opens to the left";
+  // Open, it covers no row's name.
+  const QRect box(filter->mapTo(host->topLevel(), QPoint(0, 0)), filter->size());
+  for (QWidget* row : host->topLevel()->findChildren<QWidget*>(QStringLiteral("PickerRow"))) {
+    EXPECT_FALSE(box.intersects(QRect(row->mapTo(host->topLevel(), QPoint(0, 0)), row->size()))) << describe(*row);
+  }
   EXPECT_TRUE(picture("strip-picker-filter"));
   click(filter, QPoint(filter->width() - 15, filter->height() / 2));
   EXPECT_TRUE(root->read(viewCompletedProvider));
