@@ -19,6 +19,8 @@
 #include "async/stream.h"
 #include "backend/core/backend_error.h"
 #include "integration/main_frame/main_frame_fixture.h"
+#include "integration/screens/layout_checks.h"
+#include "support/screen_pictures.h"
 
 // The patient's page: the note's six editors over the live patient document, what they save,
 // when, and what the copy button puts on the clipboard.
@@ -128,6 +130,22 @@ TEST_F(PatientViewTest, ASectionLeftChangedIsMergedIntoTheDocumentAndToldToTheCh
   ASSERT_TRUE(waitFor([&] { return text(ros) == "No fever.\nNo chest pain.\n\nNo rash."; }));
 }
 
+TEST_F(PatientViewTest, AnEmptySectionShowsWhereToTypeAndTheRecordFitsTheWindowsSizes) {
+  openPatient(patient);
+  for (const Section section : {procedures, reassessments, assessmentAndPlan}) {
+    SCOPED_TRACE(noteSections()[section].key);
+    EXPECT_EQ(text(section), "");
+    EXPECT_TRUE(test_support::showsSomething(editor(section)->grab().toImage())) << "a bare label, nothing to click";
+  }
+  for (const QSize size : {QSize(800, 600), QSize(700, 500)}) {
+    SCOPED_TRACE(size.width());
+    app->resize(size);
+    EXPECT_TRUE(app->picture("patient-view-" + std::to_string(size.width()) + "x" + std::to_string(size.height())));
+    EXPECT_EQ(clippedWidgets(*patientView()), std::vector<std::string>{});
+    EXPECT_EQ(elisionsWithoutTooltip(*patientView()), std::vector<std::string>{});
+  }
+}
+
 TEST_F(PatientViewTest, TypingSurvivesALiveUpdateOfTheRecordAndIsSavedWhenTheWindowIsLeft) {
   openPatient(patient);
   EXPECT_NE(find<Button>("StartPatient"), nullptr) << "no session has a patient";
@@ -214,8 +232,15 @@ TEST_F(PatientViewTest, TheScreenshotCoverIsLaidOnceAndLiftedOnce) {
   QApplication::processEvents();
   EXPECT_TRUE(frame->isOverlayVisible()) << "up before the desktop is captured";
   EXPECT_TRUE(printed("taking picture, overlaying screen"));
+  // The picture shows the cover faded in, as it is when the desktop is captured.
+  std::chrono::milliseconds waited{0};
+  while (frame->overlayOpacity() < 1.0 && waited < ScreenshotController::kSettleDelay) {
+    clock->advance(std::chrono::milliseconds(1));
+    ++waited;
+  }
+  EXPECT_EQ(frame->overlayOpacity(), 1.0) << "before the capture";
   EXPECT_TRUE(app->picture("patient-view-screenshot-cover"));
-  clock->advance(ScreenshotController::kSettleDelay);
+  clock->advance(ScreenshotController::kSettleDelay - waited);
   ASSERT_TRUE(waitFor([&] { return printed("picture taken, hiding overlay"); }));
   settle(300);
   EXPECT_FALSE(frame->isOverlayVisible());

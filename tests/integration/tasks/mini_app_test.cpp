@@ -239,7 +239,9 @@ TEST_F(MiniAppTest, ALongNameCutInTheBarShowsWholeInItsTooltip) {
   showStrip(named);
   const QString whole = QStringLiteral("VANDERBERG-CASTELLANOS, MAXIMILIANA JOSEPHINE");
   ASSERT_TRUE(QTest::qWaitFor([&] { return label() == whole; }, 5000));
-  EXPECT_EQ(find("StripLabel")->toolTip().toStdString(), whole.toStdString());
+  // Set once the bar has laid the label out.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return find("StripLabel")->toolTip() == whole; }, 3000))
+      << find("StripLabel")->toolTip().toStdString();
   EXPECT_TRUE(picture("strip-long-name"));
 }
 

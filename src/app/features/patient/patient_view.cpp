@@ -127,6 +127,8 @@ class PatientView::Record final : public QWidget {
       auto* editor = new GrowingTextEdit(nullptr, 1);
       editor->setObjectName(QStringLiteral("Section_") + QLatin1String(section.key));
       editor->setFrameless(true);
+      // Without it an empty section is a bare label, with nothing that says where to type.
+      editor->setPlaceholderText(QStringLiteral("Empty. Click here to type."));
       editor->setOnFocusLost([&view = _view, index](const QString&) { view.saveSection(index); });
       editor->installEventFilter(&_view);
       sections->addWidget(editor);
