@@ -144,6 +144,11 @@ TEST_F(PatientViewTest, AnEmptySectionShowsWhereToTypeAndTheRecordFitsTheWindows
     EXPECT_EQ(clippedWidgets(*patientView()), std::vector<std::string>{});
     EXPECT_EQ(elisionsWithoutTooltip(*patientView()), std::vector<std::string>{});
   }
+  // A long name takes the header's room: the start button, cut, still says what it does.
+  openPatient(addPatient({{"lastName", "Vanderberg-Castellanos"}, {"firstName", "Maximiliana Josephine"}}));
+  settle(100);
+  EXPECT_NE(find<Button>("StartPatient")->shownText(), "Start Patient");
+  EXPECT_EQ(elisionsWithoutTooltip(*patientView()), std::vector<std::string>{});
 }
 
 TEST_F(PatientViewTest, TypingSurvivesALiveUpdateOfTheRecordAndIsSavedWhenTheWindowIsLeft) {
