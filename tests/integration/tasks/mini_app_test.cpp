@@ -131,6 +131,8 @@ TEST_F(MiniAppTest, TheStripGrowsAndShrinksWithItsTasksKeepingItsBottomEdge) {
   EXPECT_EQ(host->topLevel()->minimumSize(), QSize(260, 155));
   EXPECT_EQ(statusOf(waiting), TaskStatus::pending);
   EXPECT_TRUE(picture("strip-three-tasks"));
+  EXPECT_EQ(clippedWidgets(*host->topLevel()), std::vector<std::string>{});
+  EXPECT_EQ(elisionsWithoutTooltip(*host->topLevel()), std::vector<std::string>{});
 
   // The completed task leaves the strip a few seconds after it completed; a cancel at once.
   clock->advance(6s);
