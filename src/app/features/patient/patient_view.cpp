@@ -26,6 +26,7 @@
 #include "app/services/screenshot_controller.h"
 #include "app/widgets/button.h"
 #include "app/widgets/card.h"
+#include "app/widgets/error_in_words.h"
 #include "app/widgets/gestures.h"
 #include "app/widgets/growing_text_edit.h"
 #include "app/widgets/icons.h"
@@ -126,6 +127,8 @@ class PatientView::Record final : public QWidget {
       auto* editor = new GrowingTextEdit(nullptr, 1);
       editor->setObjectName(QStringLiteral("Section_") + QLatin1String(section.key));
       editor->setFrameless(true);
+      // Without it an empty section is a bare label, with nothing that says where to type.
+      editor->setPlaceholderText(QStringLiteral("Empty. Click here to type."));
       editor->setOnFocusLost([&view = _view, index](const QString&) { view.saveSection(index); });
       editor->installEventFilter(&_view);
       sections->addWidget(editor);
@@ -251,7 +254,7 @@ void PatientView::refresh() {
   const auto value = _patientRef->watch(patientProvider(id));
   value.when([&](const Patient& patient) { showPatient(patient, sessionHasPatient); },
              [&](std::exception_ptr error) {
-               showMessage(_message, QStringLiteral("Error: ") + QString::fromStdString(async::errorText(error)));
+               showMessage(_message, QStringLiteral("Error: ") + errorInWords(error, "the patient view"));
              },
              [&] { _pages->setCurrentWidget(_loading); });
 }
