@@ -90,6 +90,7 @@ class BrokenKeyboard final : public keyboard_input::KeyboardInput {
   void sendKeyEvent(PhysicalKey, keyboard_input::KeyAction) override {
     throw keyboard_input::KeyboardInputError("Cannot simulate keys: the X server has no XTEST extension.");
   }
+  std::optional<PhysicalKey> heldKey(const std::vector<PhysicalKey>&) override { return std::nullopt; }
 };
 
 keyboard_input::KeyboardInput& testKeyboard() {

@@ -80,6 +80,8 @@ class RecordingKeyboard final : public keyboard_input::KeyboardInput {
     }
   }
 
+  std::optional<PhysicalKey> heldKey(const std::vector<PhysicalKey>&) override { return std::nullopt; }
+
   std::optional<PhysicalKey> failingPress;
 
  private:
