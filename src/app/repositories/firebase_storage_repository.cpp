@@ -216,11 +216,17 @@ QCoro::Task<void> FirebaseStorageRepository::updateUser(std::string uid, ValueMa
 
 QCoro::Task<Patient> FirebaseStorageRepository::getPatientData(std::string id) {
   auto self = shared_from_this();
-  const Uid owner = adoptSignedInUser();
+  adoptSignedInUser();
   if (auto cached = _patientCache.find(id)) {
     printLine("Using cached data for patient ID: " + id);
     co_return *cached;
   }
+  co_return co_await readPatientData(std::move(id));
+}
+
+QCoro::Task<Patient> FirebaseStorageRepository::readPatientData(std::string id) {
+  auto self = shared_from_this();
+  const Uid owner = adoptSignedInUser();
   const backend::DocumentReference document = patientsCollection().document(id);
   const backend::DocumentSnapshot snapshot = co_await document.get();
   if (!snapshot.exists()) co_return Patient::empty();

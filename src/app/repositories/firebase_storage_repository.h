@@ -45,6 +45,9 @@ class FirebaseStorageRepository : public std::enable_shared_from_this<FirebaseSt
 
   // The cached patient when there is one; a missing document gives Patient::empty().
   QCoro::Task<Patient> getPatientData(std::string id);
+  // The patient as the database holds it now, past the cache, which it refreshes; a missing
+  // document gives Patient::empty().
+  QCoro::Task<Patient> readPatientData(std::string id);
   // The patient now and after every change; a missing document arrives as Patient::empty().
   async::Stream<Patient> getPatientDataStream(const std::string& id);
   // The signed-in user's patients, newest "updatedAt" first, after every change. The user is

@@ -218,6 +218,73 @@ class ZovraConsultationProcessTest : public zovra::e2e::ZovraProcessTest {
            waitForLine("document stream updated for patient ID: " + patientId);
   }
 
+  // The record application in front, as the physician clicks into it; gives its window.
+  std::optional<X11Probe::Window> clickIntoRecord(RecordWindow& record) {
+    const auto recordWindow = findWindow("Emergency record");
+    if (!recordWindow) return std::nullopt;
+    probe.movePointer(probe.geometry(*recordWindow).topLeft() + QPoint(30, 30));
+    probe.pressButton();
+    probe.releaseButton();
+    probe.focus(*recordWindow);
+    if (!record.ready()) return std::nullopt;
+    return recordWindow;
+  }
+
+  // Waits until Insert Note, started in the template's first field, has put the first
+  // consultation's note into the fields, in the stored order with its Tab moves; checks them.
+  static void expectSectionsInserted(RecordWindow& record) {
+    const QJsonObject inserted =
+        record.waitFor([](const QJsonObject& r) { return r["plan"].toString() == kPlan; }, 20000);
+    EXPECT_EQ(inserted["hpi"].toString(), QString(kPrelim) + "\n" + kHistory);
+    EXPECT_EQ(inserted["ros"].toString(), joined(kRos));
+    EXPECT_EQ(inserted["exam"].toString(), joined(kExam));
+    EXPECT_EQ(inserted["procedures"].toString(), kProcedures);
+    EXPECT_EQ(inserted["course"].toString(), "") << "the double Tab passes over the field";
+    EXPECT_EQ(inserted["reassessment"].toString(), kReassessments);
+    EXPECT_EQ(inserted["plan"].toString(), kPlan);
+    EXPECT_EQ(inserted["whole"].toString(), "");
+    EXPECT_EQ(inserted["focus"].toString(), "plan");
+  }
+
+  // The whole note as Paste Whole Note pastes it, with `plan` as its assessment and plan.
+  static QString wholeNote(const char* plan) {
+    return QString("History:\n") + kHistory + "\n\nReview of Systems:\n" + joined(kRos) + "\n\nPhysical Exam:\n" +
+           joined(kExam) + "\n\nProcedures:\n" + kProcedures + "\n\nReassessment:\n" + kReassessments +
+           "\n\nAssessment and Plan:\n" + plan + "\n";
+  }
+
+  // The six sections of the note written to the patient's document, as the model's call writes
+  // them.
+  static bool writeNote(const QString& patientId, const QString& plan) {
+    const auto text = [](const char* value) { return QJsonObject{{"stringValue", value}}; };
+    const auto lines = [](const std::vector<std::string>& values) {
+      QJsonArray list;
+      for (const auto& value : values) list.append(QJsonObject{{"stringValue", QString::fromStdString(value)}});
+      return QJsonObject{{"arrayValue", QJsonObject{{"values", list}}}};
+    };
+    const QJsonObject fields{{"history", text(kHistory)},         {"ros", lines(kRos)},
+                             {"physicalExam", lines(kExam)},      {"procedures", text(kProcedures)},
+                             {"reassessments", text(kReassessments)},
+                             {"assessmentAndPlan", QJsonObject{{"stringValue", plan}}}};
+    QString url = documentUrl("patients/" + patientId) + "?";
+    for (const QString& name : fields.keys()) url += "updateMask.fieldPaths=" + name + "&";
+    url.chop(1);
+    return zovra::testing::restCall("PATCH", url, QJsonDocument(QJsonObject{{"fields", fields}}).toJson()) == 200;
+  }
+
+  // Puts the patient of the record's banner on screen as the physician does: the session starts,
+  // the model reads the banner, and the session is ended at once, without a task.
+  std::optional<QString> patientOnScreen() {
+    model.replyParts(Json::array({callPart("selectOrAddPatient", {{"firstName", "ANNA"},
+                                                                  {"lastName", "SMITH"},
+                                                                  {"mrn", "H100"}})}));
+    keys.press(XK_F12);
+    const auto opened = waitForPrinted("Started chat session for patient ID: (\\S+), chat: .*", ++sessions);
+    keys.pressWith(XK_Control_L, XK_F11);
+    if (!waitForLine("Resetting active selection and recording.") || !waitForLine("Recording stopped")) return std::nullopt;
+    return opened;
+  }
+
   bool waitForRequests(std::size_t count) {
     return QTest::qWaitFor([&] { return model.requests().size() >= count; }, 30000);
   }
@@ -235,14 +302,8 @@ TEST_F(ZovraConsultationProcessTest, TwoConsultationsFromHotKeysToTheNoteInTheRe
 
   // The record application in front: zovra leaves for its strip.
   RecordWindow record("SMITH, ANNA", "H100");
-  const auto recordWindow = findWindow("Emergency record");
+  const auto recordWindow = clickIntoRecord(record);
   ASSERT_TRUE(recordWindow);
-  // As the physician clicks into it.
-  probe.movePointer(probe.geometry(*recordWindow).topLeft() + QPoint(30, 30));
-  probe.pressButton();
-  probe.releaseButton();
-  probe.focus(*recordWindow);
-  ASSERT_TRUE(record.ready());
   ASSERT_TRUE(waitForLine("Window lost focus"));
   const QRect screen = probe.rootGeometry();
   ASSERT_TRUE(QTest::qWaitFor(
@@ -334,17 +395,7 @@ TEST_F(ZovraConsultationProcessTest, TwoConsultationsFromHotKeysToTheNoteInTheRe
   // order with its Tab moves.
   ASSERT_TRUE(record.focus("hpi"));
   keys.press(XK_F10);
-  const QJsonObject inserted =
-      record.waitFor([](const QJsonObject& r) { return r["plan"].toString() == kPlan; }, 20000);
-  EXPECT_EQ(inserted["hpi"].toString(), QString(kPrelim) + "\n" + kHistory);
-  EXPECT_EQ(inserted["ros"].toString(), joined(kRos));
-  EXPECT_EQ(inserted["exam"].toString(), joined(kExam));
-  EXPECT_EQ(inserted["procedures"].toString(), kProcedures);
-  EXPECT_EQ(inserted["course"].toString(), "") << "the double Tab passes over the field";
-  EXPECT_EQ(inserted["reassessment"].toString(), kReassessments);
-  EXPECT_EQ(inserted["plan"].toString(), kPlan);
-  EXPECT_EQ(inserted["whole"].toString(), "");
-  EXPECT_EQ(inserted["focus"].toString(), "plan");
+  expectSectionsInserted(record);
   // The patient is done, and zovra has gone back to the start.
   EXPECT_TRUE(waitForLine("copying patient name: patient " + patientId));
   EXPECT_TRUE(waitForLine("building miniapp with id 0"));
@@ -381,13 +432,9 @@ TEST_F(ZovraConsultationProcessTest, TwoConsultationsFromHotKeysToTheNoteInTheRe
   ASSERT_FALSE(completedAt.isEmpty());
   ASSERT_TRUE(record.focus("whole"));
   keys.pressWith(XK_Control_L, XK_F10);
-  const QString wholeNote = QString("History:\n") + kHistory + "\n\nReview of Systems:\n" + joined(kRos) +
-                            "\n\nPhysical Exam:\n" + joined(kExam) + "\n\nProcedures:\n" + kProcedures +
-                            "\n\nReassessment:\n" + kReassessments + "\n\nAssessment and Plan:\n" + kPlanAfterReview +
-                            "\n";
   const QJsonObject pasted =
       record.waitFor([](const QJsonObject& r) { return !r["whole"].toString().isEmpty(); }, 10000);
-  EXPECT_EQ(pasted["whole"].toString(), wholeNote);
+  EXPECT_EQ(pasted["whole"].toString(), wholeNote(kPlanAfterReview));
   EXPECT_EQ(pasted["plan"].toString(), kPlan) << "the inserted sections stay as they were";
   picture(*recordWindow, "zovra_consultation_whole_note_pasted");
   // Completed once more, and back at the start.
@@ -431,6 +478,38 @@ TEST_F(ZovraConsultationProcessTest, TwoConsultationsFromHotKeysToTheNoteInTheRe
   for (const char* value : {"ANNA", "SMITH", "H100", "1966-03-14", "chest", "Chest", "troponin"}) {
     EXPECT_FALSE(console.contains(value)) << value;
   }
+}
+
+TEST_F(ZovraConsultationProcessTest, ANoteKeyHeldDownStillInsertsTheWholeNote) {
+  X11Probe::Window main = 0;
+  signInToMainWindow(main, {{"prelimPref", QJsonObject{{"stringValue", kPrelim}}}});
+  if (HasFatalFailure()) return;
+  RecordWindow record("SMITH, ANNA", "H100");
+  ASSERT_TRUE(clickIntoRecord(record));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return printed("Hotkey registered successfully for .*") >= 6; }, 15000));
+
+  // Insert Note held for 150 ms, about as long as an ordinary press: the sections, in order.
+  const auto patientId = patientOnScreen();
+  ASSERT_TRUE(patientId);
+  ASSERT_TRUE(writeNote(*patientId, kPlan));
+  ASSERT_TRUE(record.focus("hpi"));
+  keys.hold(XK_F10, std::nullopt, 150);
+  expectSectionsInserted(record);
+  ASSERT_TRUE(waitForLine("building miniapp with id 0"));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return document("patients/" + *patientId)["completed"].toObject()["booleanValue"].toBool(); }, 10000));
+
+  // Paste Whole Note held for a whole second.
+  ASSERT_EQ(patientOnScreen(), patientId);
+  ASSERT_TRUE(writeNote(*patientId, kPlanAfterReview));
+  ASSERT_TRUE(record.focus("whole"));
+  keys.hold(XK_F10, XK_Control_L, 1000);
+  const QJsonObject pasted =
+      record.waitFor([](const QJsonObject& r) { return !r["whole"].toString().isEmpty(); }, 10000);
+  EXPECT_EQ(pasted["whole"].toString(), wholeNote(kPlanAfterReview));
+  EXPECT_EQ(pasted["plan"].toString(), kPlan) << "the inserted sections stay as they were";
+  EXPECT_TRUE(waitForLine("building miniapp with id 0"));
+  EXPECT_FALSE(console.contains("Note insertion stopped"));
 }
 
 }  // namespace
