@@ -327,29 +327,40 @@ QCoro::Task<backend::DocumentReference> FirebaseStorageRepository::addNewPatient
 QCoro::Task<backend::DocumentReference> FirebaseStorageRepository::updatePatient(std::string id, ValueMap changes) {
   auto self = shared_from_this();
   const Uid owner = adoptSignedInUser();
+  const backend::DocumentReference document = patientsCollection().document(id);
+  QCoro::Task<void> writing = writeChanges(owner, document, std::move(changes));
+  co_await std::move(writing);
+  QCoro::Task<ValueMap> reading = readBack(owner, document);
+  co_await std::move(reading);
+  co_return document;
+}
+
+QCoro::Task<void> FirebaseStorageRepository::writeChanges(Uid owner, backend::DocumentReference document,
+                                                          ValueMap changes) {
+  auto self = shared_from_this();
   ValueMap data{{"updated", backend::serverTimestamp()}};
   for (auto& [key, value] : changes) data[key] = std::move(value);
-  printLine("Updating patient " + id + " with data: " + backend::keyNames(data));
-
-  const backend::DocumentReference document = patientsCollection().document(id);
-  bool gone = false;
+  printLine("Updating patient " + document.id() + " with data: " + backend::keyNames(data));
   try {
     // A deleted patient stays deleted: a merge alone would bring back a stray document.
     co_await document.set(std::move(data), SetOptions::merged(Precondition::MustExist));
   } catch (const backend::FirestoreError& error) {
-    if (!isNotFound(error)) throw;
-    gone = true;
+    if (isNotFound(error)) gone(owner, document.id());
+    throw;
   }
-  backend::DocumentSnapshot snapshot(document, false);
-  if (!gone) snapshot = co_await document.get();
-  if (gone || !snapshot.exists()) {
-    forget(owner, id);
-    throw backend::FirestoreError(backend::ErrorCode::NotFound,
-                                  "The patient " + id + " no longer exists; it cannot be updated.");
-  }
-  Patient patient = Patient::fromDocument(id, snapshot.data());
-  remember(owner, id, std::move(patient));
-  co_return document;
+}
+
+QCoro::Task<ValueMap> FirebaseStorageRepository::readBack(Uid owner, backend::DocumentReference document) {
+  auto self = shared_from_this();
+  const backend::DocumentSnapshot snapshot = co_await document.get();
+  if (!snapshot.exists()) gone(owner, document.id());
+  remember(owner, document.id(), Patient::fromDocument(document.id(), snapshot.data()));
+  co_return snapshot.data();
+}
+
+void FirebaseStorageRepository::gone(const Uid& owner, const std::string& id) {
+  forget(owner, id);
+  throw backend::FirestoreError(backend::ErrorCode::NotFound, kPatientGone);
 }
 
 QCoro::Task<void> FirebaseStorageRepository::completePatient(std::string id) { return setCompleted(std::move(id), true); }
@@ -363,16 +374,30 @@ QCoro::Task<void> FirebaseStorageRepository::setCompleted(std::string id, bool c
   const Uid owner = adoptSignedInUser();
   const backend::DocumentReference document = patientsCollection().document(id);
   const ValueMap data{{"completed", completed}, {"updatedAt", backend::serverTimestamp()}};
+  // Only an existing patient is marked: a merge alone would make a nameless document of one
+  // deleted meanwhile.
+  const SetOptions existing = SetOptions::merged(Precondition::MustExist);
   std::exception_ptr failure;
   try {
-    co_await document.set(data, SetOptions::merged());
+    co_await document.set(data, existing);
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure) {
-    if (!outcomeUnknown(failure)) std::rethrow_exception(failure);
+  if (failure && outcomeUnknown(failure)) {
     // Sending the same flag again changes nothing if the lost write was applied.
-    co_await document.set(data, SetOptions::merged());
+    failure = nullptr;
+    try {
+      co_await document.set(data, existing);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  if (failure) {
+    if (!failedWith(failure, backend::ErrorCode::NotFound)) std::rethrow_exception(failure);
+    forget(owner, id);
+    printLine("Patient " + id + " no longer exists; it was not marked " + (completed ? "complete" : "incomplete"));
+    showMessage(kPatientGone);
+    co_return;
   }
   if (adoptSignedInUser() != owner) co_return;
   if (auto cached = _patientCache.find(id)) {

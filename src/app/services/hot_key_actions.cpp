@@ -128,6 +128,12 @@ QCoro::Task<void> HotKeyActions::insert(std::shared_ptr<HotKeyActions> self, Ins
   const Running running(self->_inserting);
   auto reading = self->_container->future(patientProvider(patientId));
   Patient patient = co_await std::move(reading);
+  // A missing document arrives as the empty patient: nothing is typed for a patient that is gone.
+  if (patient.id() != patientId) {
+    printLine("Patient " + patientId + " no longer exists; no note inserted");
+    self->showMessage(FirebaseStorageRepository::kPatientGone);
+    co_return;
+  }
   NoteInsertion insertion(self->_container->read(desktopBridgeProvider),
                           self->_container->read(keyboardInputProvider), self->_ownWindowHasFocus);
   std::exception_ptr stopped;
