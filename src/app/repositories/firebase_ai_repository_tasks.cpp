@@ -7,16 +7,20 @@
 #include "app/models/patient.h"
 #include "app/providers/ai_session_flags.h"
 #include "app/providers/ai_tasks.h"
+#include "app/providers/recent_tasks.h"
 #include "app/providers/user_info_provider.h"
 #include "app/repositories/ai/session_texts.h"
+#include "app/repositories/ai/task_failure_notice.h"
 #include "app/repositories/ai/task_message.h"
 #include "app/repositories/ai/update_patient_call.h"
 #include "app/repositories/firebase_ai_repository.h"
 #include "app/repositories/firebase_storage_repository.h"
 #include "app/services/mp3_encoder.h"
 #include "async/detached.h"
+#include "async/scheduler.h"
 #include "async/worker.h"
 #include "console/console.h"
+#include "genai/generative_ai_error.h"
 
 // The task half: the queue of stopped recordings and their processing on the patients' chats.
 namespace zovra::app {
@@ -26,6 +30,19 @@ using console::printLine;
 namespace {
 
 std::string errorText() { return async::errorText(std::current_exception()); }
+
+// The model was busy or did not answer in time: worth asking once more. A refusal (4xx) would
+// be refused again.
+bool worthOneRetry(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const genai::GenerativeAiError& error) {
+    if (error.code() >= 400 && error.code() < 500) return false;
+    return error.code() == 503 || error.status() == "UNAVAILABLE" || error.status() == "DEADLINE_EXCEEDED";
+  } catch (...) {
+    return false;
+  }
+}
 
 // A model turn whose calls nobody will answer makes the service refuse every later send of
 // the chat: such a turn is taken back.
@@ -118,10 +135,12 @@ QCoro::Task<void> FirebaseAIRepository::_processTask(std::string taskId) {
     }
     co_await exchange(taskId, data, chat);
   } catch (...) {
+    const std::exception_ptr failure = std::current_exception();
     const std::string error = errorText();
     printLine("Error processing AI task: " + error);
     try {
-      failTask(taskId, error);
+      // A task cancelled meanwhile has nobody left to tell.
+      if (held(taskId)) failTask(taskId, error, failure);
     } catch (...) {
       printLine("Task " + taskId + " could not be marked as failed: " + errorText());
     }
@@ -145,7 +164,8 @@ QCoro::Task<void> FirebaseAIRepository::exchange(std::string taskId, PendingTask
     genai::Content message = co_await taskMessage(taskId, data, *chat);
     bool debug = false;
     if (const auto user = _ref.read(userInfoProvider).value()) debug = user->debugMode();
-    const auto reply = co_await chat->sendMessage(std::move(message));
+    QCoro::Task<genai::GenerateContentResponse> asking = sendToModel(taskId, chat, std::move(message));
+    const auto reply = co_await std::move(asking);
     if (!held(taskId)) {
       takeBackOpenCalls(*chat);
       printLine("Task " + taskId + " cancelled during AI request.");
@@ -167,7 +187,8 @@ QCoro::Task<void> FirebaseAIRepository::exchange(std::string taskId, PendingTask
       std::vector<genai::Part> responses;
       for (auto& call : calls) {
         if (!held(taskId)) break;
-        responses.push_back(co_await applyCall(std::move(call), data.patientId, &*noteUpdates));
+        QCoro::Task<genai::Part> applying = applyCall(std::move(call), data.patientId, &*noteUpdates);
+        responses.push_back(co_await std::move(applying));
       }
       if (!held(taskId)) {
         takeBackOpenCalls(*chat);
@@ -176,7 +197,8 @@ QCoro::Task<void> FirebaseAIRepository::exchange(std::string taskId, PendingTask
       }
       const genai::Content answer = genai::Content::user(responses);
       ai::makeRoomFor(*chat, answer, _requestSizeLimit);
-      const auto next = co_await chat->sendMessage(answer);
+      QCoro::Task<genai::GenerateContentResponse> answering = sendToModel(taskId, chat, answer);
+      const auto next = co_await std::move(answering);
       calls = next.functionCalls();
     }
 
@@ -221,6 +243,27 @@ QCoro::Task<genai::Content> FirebaseAIRepository::taskMessage(const std::string&
   co_return message;
 }
 
+QCoro::Task<genai::GenerateContentResponse> FirebaseAIRepository::sendToModel(std::string taskId,
+                                                                             std::shared_ptr<genai::ChatSession> chat,
+                                                                             genai::Content message) {
+  auto self = shared_from_this();
+  std::exception_ptr failure;
+  try {
+    QCoro::Task<genai::GenerateContentResponse> sending = chat->sendMessage(message);
+    co_return co_await std::move(sending);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!worthOneRetry(failure)) std::rethrow_exception(failure);
+  printLine("Task " + taskId + ": the model service failed (" + async::errorText(failure) + "); asking once more.");
+  QCoro::Task<void> pause = async::scheduler().delay(kModelRetryDelay);
+  co_await std::move(pause);
+  // Cancelled meanwhile: nothing more is asked of the model.
+  if (!held(taskId)) std::rethrow_exception(failure);
+  QCoro::Task<genai::GenerateContentResponse> again = chat->sendMessage(std::move(message));
+  co_return co_await std::move(again);
+}
+
 QCoro::Task<genai::Part> FirebaseAIRepository::applyCall(genai::FunctionCall call, std::string patientId,
                                                          backend::ValueMap* noteUpdates) {
   auto self = shared_from_this();
@@ -234,11 +277,22 @@ QCoro::Task<genai::Part> FirebaseAIRepository::applyCall(genai::FunctionCall cal
   co_return ai::updatedPatientResponse(written.id(), checked.rejected);
 }
 
-void FirebaseAIRepository::failTask(const std::string& taskId, const std::string& message) {
+void FirebaseAIRepository::failTask(const std::string& taskId, const std::string& message, std::exception_ptr failure) {
   if (const auto found = _pendingTaskData.find(taskId); found != _pendingTaskData.end()) {
     found->second.status = TaskStatus::error;
   }
   _ref.notifier(aiTasksProvider)->updateTaskStatus(taskId, TaskStatus::error, message);
+  showMessage(ai::taskFailureNotice(patientNameOf(taskId), failure));
+}
+
+std::string FirebaseAIRepository::patientNameOf(const std::string& taskId) const {
+  // A task pushed out of the task list is still on the strip's.
+  for (const auto& tasks : {_ref.read(aiTasksProvider), _ref.read(recentTasksProvider)}) {
+    for (const auto& task : tasks) {
+      if (task.id() == taskId) return task.patientName();
+    }
+  }
+  return "this patient";
 }
 
 void FirebaseAIRepository::cancelTask(std::string taskId) {
