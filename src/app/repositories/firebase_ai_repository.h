@@ -131,7 +131,10 @@ class FirebaseAIRepository final : public AIRepository, public std::enable_share
   // answer in time) is asked for once more after kModelRetryDelay, unless the task was cancelled.
   QCoro::Task<genai::GenerateContentResponse> sendToModel(std::string taskId, std::shared_ptr<genai::ChatSession> chat,
                                                           genai::Content message);
-  QCoro::Task<genai::Part> applyCall(genai::FunctionCall call, std::string patientId, backend::ValueMap* noteUpdates);
+  // The call's answer; none when the task was cancelled while its changes waited for the database.
+  QCoro::Task<std::optional<genai::Part>> applyCall(std::string taskId, genai::FunctionCall call, std::string patientId,
+                                                    backend::ValueMap* noteUpdates);
+  void setWaitingForDatabase(const std::string& taskId, bool waiting);
   static QCoro::Task<void> sendNotice(std::shared_ptr<FirebaseAIRepository> self, std::string patientId,
                                       std::shared_ptr<genai::ChatSession> chat, genai::Content notice);
   bool held(const std::string& taskId) const { return _pendingTaskData.contains(taskId); }

@@ -8,6 +8,7 @@
 #include "app/providers/ai_session_flags.h"
 #include "app/providers/ai_tasks.h"
 #include "app/providers/recent_tasks.h"
+#include "app/providers/tasks_awaiting_database.h"
 #include "app/providers/user_info_provider.h"
 #include "app/repositories/ai/session_texts.h"
 #include "app/repositories/ai/task_failure_notice.h"
@@ -187,8 +188,10 @@ QCoro::Task<void> FirebaseAIRepository::exchange(std::string taskId, PendingTask
       std::vector<genai::Part> responses;
       for (auto& call : calls) {
         if (!held(taskId)) break;
-        QCoro::Task<genai::Part> applying = applyCall(std::move(call), data.patientId, &*noteUpdates);
-        responses.push_back(co_await std::move(applying));
+        QCoro::Task<std::optional<genai::Part>> applying = applyCall(taskId, std::move(call), data.patientId, &*noteUpdates);
+        std::optional<genai::Part> response = co_await std::move(applying);
+        if (!response) break;
+        responses.push_back(std::move(*response));
       }
       if (!held(taskId)) {
         takeBackOpenCalls(*chat);
@@ -264,8 +267,9 @@ QCoro::Task<genai::GenerateContentResponse> FirebaseAIRepository::sendToModel(st
   co_return co_await std::move(again);
 }
 
-QCoro::Task<genai::Part> FirebaseAIRepository::applyCall(genai::FunctionCall call, std::string patientId,
-                                                         backend::ValueMap* noteUpdates) {
+QCoro::Task<std::optional<genai::Part>> FirebaseAIRepository::applyCall(std::string taskId, genai::FunctionCall call,
+                                                                        std::string patientId,
+                                                                        backend::ValueMap* noteUpdates) {
   auto self = shared_from_this();
   const ai::UpdatePatientCall checked = ai::readUpdatePatientCall(call, patientId);
   if (checked.refusal) {
@@ -273,8 +277,31 @@ QCoro::Task<genai::Part> FirebaseAIRepository::applyCall(genai::FunctionCall cal
     co_return ai::refusedCallResponse(call, *checked.refusal);
   }
   for (const auto& [key, value] : checked.changes) (*noteUpdates)[key] = value;
-  const backend::DocumentReference written = co_await storage()->updatePatient(patientId, checked.changes);
-  co_return ai::updatedPatientResponse(written.id(), checked.rejected);
+  // The model's answer is kept while the database cannot be reached: asking it again would
+  // cost the physician a second wait and may give another note.
+  const std::weak_ptr<FirebaseAIRepository> weak = self;
+  std::function<bool()> wanted = [weak, taskId] {
+    const auto repository = weak.lock();
+    return repository && repository->held(taskId);
+  };
+  std::function<void(bool)> waiting = [weak, taskId](bool now) {
+    if (const auto repository = weak.lock()) repository->setWaitingForDatabase(taskId, now);
+  };
+  QCoro::Task<std::optional<backend::DocumentReference>> writing =
+      storage()->updatePatientWhenReachable(patientId, checked.changes, std::move(wanted), std::move(waiting));
+  const std::optional<backend::DocumentReference> written = co_await std::move(writing);
+  if (!written) co_return std::nullopt;
+  co_return ai::updatedPatientResponse(written->id(), checked.rejected);
+}
+
+void FirebaseAIRepository::setWaitingForDatabase(const std::string& taskId, bool waiting) {
+  printLine(waiting ? "Task " + taskId + " waits for the database to store its note."
+                    : "Task " + taskId + " no longer waits for the database.");
+  try {
+    _ref.notifier(tasksAwaitingDatabaseProvider)->setWaiting(taskId, waiting);
+  } catch (...) {
+    printLine("Task " + taskId + " could not show its wait for the database: " + errorText());
+  }
 }
 
 void FirebaseAIRepository::failTask(const std::string& taskId, const std::string& message, std::exception_ptr failure) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/providers/message_area_key_provider.h"
+#include "app/providers/tasks_awaiting_database.h"
 #include "backend/firestore/firestore.h"
 #include "integration/ai/ai_scribe_fixture.h"
 #include "support/peers/tcp_proxy.h"
@@ -65,10 +66,79 @@ class AiTaskRecoveryTest : public AiScribeTest {
       return false;
     }
   }
+  bool waitingForDatabase(const std::string& taskId) {
+    return root->read(tasksAwaitingDatabaseProvider).contains(taskId);
+  }
+  std::size_t linesWith(const std::string& text) const {
+    std::size_t count = 0;
+    for (const auto& line : console) count += line.find(text) != std::string::npos;
+    return count;
+  }
+  // A stored field as the emulator holds it, read past the proxy.
+  std::optional<Value> stored(const std::string& patientId, const std::string& key) const {
+    const auto snapshot = async::blockingWait(direct.document("patients/" + patientId).get());
+    const auto found = snapshot.data().find(key);
+    if (found == snapshot.data().end()) return std::nullopt;
+    return found->second;
+  }
+
   backend::Firestore direct{backend::FirestoreSettings{testing::FirestoreEmulator::kProjectId, firestore->host(), false}, {}};
   MessageLog messages;
   static inline std::unique_ptr<testing::TcpProxy> proxy;
 };
+
+TEST_F(AiTaskRecoveryTest, ANoteTheDatabaseCouldNotTakeIsStoredOnceItIsBackWithoutAskingTheModelAgain) {
+  const std::string p = addPatient({{"firstName", "PAT"}, {"lastName", "ONE"}});
+  startOn(p);
+  fake.replyParts(Json::array({textPart(kTranscript), callPart("updatePatient", {{"id", p}, {"history", "A cough."}})}));
+  fake.replyParts(Json::array({textPart("Noted.")}));
+  // The network goes while the model works on the recording.
+  proxy->cutAndRefuse();
+  const std::string taskId = stopIntoTask();
+  ASSERT_TRUE(drive([&] { return waitingForDatabase(taskId); }));
+  EXPECT_TRUE(printed("Task " + taskId + " waits for the database to store its note."));
+
+  // Twenty seconds without a network: the task keeps the note and keeps waiting.
+  drive([] { return false; }, 200);
+  EXPECT_EQ(statusOf(taskId), TaskStatus::processing);
+  EXPECT_TRUE(waitingForDatabase(taskId));
+  EXPECT_EQ(fake.requests().size(), 1u);
+  EXPECT_FALSE(stored(p, "history"));
+
+  proxy->resume();
+  ASSERT_TRUE(drive([&] { return statusOf(taskId) == TaskStatus::completed; }, 600));
+  EXPECT_EQ(stored(p, "history"), Value("A cough."));
+  EXPECT_EQ(task(taskId)->noteUpdates(), (backend::ValueMap{{"history", "A cough."}}));
+  EXPECT_FALSE(waitingForDatabase(taskId));
+  // The model was asked once; the second request is the answer to its call.
+  ASSERT_EQ(fake.requests().size(), 2u);
+  EXPECT_EQ(lastTurn(1)["parts"][0]["functionResponse"]["response"]["response"], "Updated patient with ID: " + p);
+  EXPECT_EQ(messages.texts, std::vector<std::string>{}) << "nothing failed";
+}
+
+TEST_F(AiTaskRecoveryTest, AWriteWhoseAnswerWasLostIsReadBackAndNotSentAgain) {
+  const std::string p = addPatient({{"firstName", "PAT"}, {"lastName", "ONE"}});
+  startOn(p);
+  fake.replyParts(Json::array({callPart("updatePatient", {{"id", p}, {"history", "Applied once."}})}));
+  fake.replyParts(Json::array({textPart("Noted.")}));
+  const std::string written = "Updating patient " + p + " with data: {history";
+  // The database gets the write, but its answer stays in the network.
+  onLine = [&](std::string_view line) {
+    if (line.starts_with(written)) proxy->holdReplies();
+  };
+  const std::string taskId = stopIntoTask();
+  ASSERT_TRUE(drive([&] { return stored(p, "history") == Value("Applied once."); }));
+  const Value updated = *stored(p, "updated");
+  proxy->cutAndRefuse();
+  ASSERT_TRUE(drive([&] { return waitingForDatabase(taskId); }));
+  drive([] { return false; }, 50);
+  proxy->resume();
+  ASSERT_TRUE(drive([&] { return statusOf(taskId) == TaskStatus::completed; }, 600));
+  EXPECT_TRUE(printed("Patient " + p + ": the changes whose answer was lost are stored"));
+  EXPECT_EQ(linesWith(written), 1u) << "written once";
+  EXPECT_EQ(stored(p, "updated"), updated);
+  EXPECT_EQ(fake.requests().size(), 2u);
+}
 
 TEST_F(AiTaskRecoveryTest, ABusyOrLateModelIsAskedOnceMoreAndAFailedTaskIsToldOnce) {
   struct Case {
