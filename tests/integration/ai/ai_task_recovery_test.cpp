@@ -47,6 +47,7 @@ class AiTaskRecoveryTest : public AiScribeTest {
     AiScribeTest::TearDown();
   }
 
+  std::shared_ptr<AiTasks> taskList() { return root->notifier(aiTasksProvider); }
   std::string recordTaskOf(const std::string& patientId) {
     startOn(patientId);
     return stopIntoTask();
@@ -114,6 +115,32 @@ TEST_F(AiTaskRecoveryTest, ANoteTheDatabaseCouldNotTakeIsStoredOnceItIsBackWitho
   ASSERT_EQ(fake.requests().size(), 2u);
   EXPECT_EQ(lastTurn(1)["parts"][0]["functionResponse"]["response"]["response"], "Updated patient with ID: " + p);
   EXPECT_EQ(messages.texts, std::vector<std::string>{}) << "nothing failed";
+}
+
+TEST_F(AiTaskRecoveryTest, ATaskCancelledWhileItWaitsForTheDatabaseWritesNothingLater) {
+  const std::string p = addPatient({{"firstName", "PAT"}, {"lastName", "ONE"}});
+  startOn(p);
+  fake.replyParts(Json::array({callPart("updatePatient", {{"id", p}, {"history", "Never stored."}})}));
+  proxy->cutAndRefuse();
+  const std::string taskId = stopIntoTask();
+  ASSERT_TRUE(drive([&] { return waitingForDatabase(taskId); }));
+  taskList()->cancelTask(taskId, *repo);
+  ASSERT_TRUE(drive([&] { return printed("Task " + taskId + " cancelled during tool processing."); }));
+  EXPECT_FALSE(waitingForDatabase(taskId));
+  proxy->resume();
+  ASSERT_TRUE(QTest::qWaitFor([] { return reachable(); }, 15000));
+  drive([] { return false; }, 50);
+  EXPECT_FALSE(stored(p, "history"));
+  EXPECT_EQ(fake.requests().size(), 1u) << "the call is taken back, not answered";
+  EXPECT_EQ(messages.texts, std::vector<std::string>{});
+
+  // The chat goes on: the cancelled recording stays in it, the call nobody answered does not.
+  fake.replyParts(Json::array({textPart("Next.")}));
+  const std::string next = recordTaskOf(p);
+  ASSERT_TRUE(drive([&] { return statusOf(next) == TaskStatus::completed; }));
+  const Json& contents = fake.requests()[1].body["contents"];
+  ASSERT_EQ(contents.size(), 3u);
+  EXPECT_EQ(contents[1]["role"], "user");
 }
 
 TEST_F(AiTaskRecoveryTest, AWriteWhoseAnswerWasLostIsReadBackAndNotSentAgain) {
