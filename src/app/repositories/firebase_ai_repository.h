@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "genai/chat_session.h"
 #include "genai/content.h"
 #include "genai/function_call.h"
+#include "genai/generate_content_response.h"
 #include "genai/json.h"
 #include "genai/send_queue.h"
 #include "state/ref.h"
@@ -55,6 +57,8 @@ class FirebaseAIRepository final : public AIRepository, public std::enable_share
   static constexpr std::chrono::seconds kPatientListWait{5};
   // Messages of function responses one task may send; calls in the reply to the last stay unanswered.
   static constexpr int kMaxResponseRounds = 3;
+  // A model that was busy or did not answer in time is asked once more after this wait.
+  static constexpr std::chrono::seconds kModelRetryDelay{2};
 
   // What the queue keeps of a task from its stop until it completes or is cancelled.
   struct PendingTaskData {
@@ -145,11 +149,21 @@ class FirebaseAIRepository final : public AIRepository, public std::enable_share
   QCoro::Task<void> exchange(std::string taskId, PendingTaskData data, std::shared_ptr<genai::ChatSession> chat);
   QCoro::Task<genai::Content> taskMessage(const std::string& taskId, const PendingTaskData& data,
                                           genai::ChatSession& chat);
-  QCoro::Task<genai::Part> applyCall(genai::FunctionCall call, std::string patientId, backend::ValueMap* noteUpdates);
+  // The model's reply to `message`; a reply worth one more try (the service was busy or did not
+  // answer in time) is asked for once more after kModelRetryDelay, unless the task was cancelled.
+  QCoro::Task<genai::GenerateContentResponse> sendToModel(std::string taskId, std::shared_ptr<genai::ChatSession> chat,
+                                                          genai::Content message);
+  // The call's answer; none when the task was cancelled while its changes waited for the database.
+  QCoro::Task<std::optional<genai::Part>> applyCall(std::string taskId, genai::FunctionCall call, std::string patientId,
+                                                    backend::ValueMap* noteUpdates);
+  void setWaitingForDatabase(const std::string& taskId, bool waiting);
   static QCoro::Task<void> sendNotice(std::shared_ptr<FirebaseAIRepository> self, std::string patientId,
                                       std::shared_ptr<genai::ChatSession> chat, genai::Content notice);
   bool held(const std::string& taskId) const { return _pendingTaskData.contains(taskId); }
-  void failTask(const std::string& taskId, const std::string& message);
+  // Marks the task failed with `message` and tells the physician once; `failure`, when known,
+  // says what failed.
+  void failTask(const std::string& taskId, const std::string& message, std::exception_ptr failure = nullptr);
+  std::string patientNameOf(const std::string& taskId) const;
   std::shared_ptr<genai::SendQueue> exchangeGate(const std::string& patientId);
 
   // Reaching the rest of the application.

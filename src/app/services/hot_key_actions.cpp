@@ -235,7 +235,7 @@ QCoro::Task<Patient> HotKeyActions::noteRecord(std::shared_ptr<HotKeyActions> se
               async::errorText(std::current_exception()));
   }
   if (!patient) throw RecordUnavailableError(std::string("The patient's record could not be read. ") + kCheckConnection);
-  if (patient->id() != patientId) throw RecordUnavailableError("This patient no longer exists.");
+  if (patient->id() != patientId) throw RecordUnavailableError(std::string(FirebaseStorageRepository::kPatientGone) + ".");
   co_return std::move(*patient);
 }
 

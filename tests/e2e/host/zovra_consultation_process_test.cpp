@@ -1,5 +1,7 @@
 #include <cstdlib>
 #include <functional>
+#include <iostream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -7,6 +9,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,6 +24,7 @@
 #include "integration/audio/mic_feeder.h"
 #include "peers/genai/generate_content_fake.h"
 #include "peers/storage_fake/storage_fake.h"
+#include "support/peers/tcp_proxy.h"
 #include "zovra_process_harness.h"
 
 // Two consultations as a physician runs them with zovra beside the medical-record application:
@@ -129,6 +133,7 @@ class ZovraConsultationProcessTest : public zovra::e2e::ZovraProcessTest {
     set(env, "ZOVRA_BACKEND_GENERATIVE_AI", model.baseUrl());
     set(env, "ZOVRA_BACKEND_STORAGE", storage.baseUrl());
     set(env, "ZOVRA_BACKEND_STORAGE_BUCKET", kBucket);
+    if (databaseProxy) set(env, "ZOVRA_BACKEND_FIRESTORE", databaseProxy->host());
     env.insert("XDG_DATA_HOME", home.filePath("data"));
     return env;
   }
@@ -218,18 +223,6 @@ class ZovraConsultationProcessTest : public zovra::e2e::ZovraProcessTest {
            waitForLine("document stream updated for patient ID: " + patientId);
   }
 
-  // The record application in front, as the physician clicks into it; gives its window.
-  std::optional<X11Probe::Window> clickIntoRecord(RecordWindow& record) {
-    const auto recordWindow = findWindow("Emergency record");
-    if (!recordWindow) return std::nullopt;
-    probe.movePointer(probe.geometry(*recordWindow).topLeft() + QPoint(30, 30));
-    probe.pressButton();
-    probe.releaseButton();
-    probe.focus(*recordWindow);
-    if (!record.ready()) return std::nullopt;
-    return recordWindow;
-  }
-
   // Waits until Insert Note, started in the template's first field, has put the first
   // consultation's note into the fields, in the stored order with its Tab moves; checks them.
   static void expectSectionsInserted(RecordWindow& record) {
@@ -289,7 +282,29 @@ class ZovraConsultationProcessTest : public zovra::e2e::ZovraProcessTest {
     return QTest::qWaitFor([&] { return model.requests().size() >= count; }, 30000);
   }
 
+  // The record application in front, as the physician clicks into it: zovra leaves for its
+  // strip, and takes its six keys 3 s after its main screens came. The record's window, none
+  // when a step did not happen.
+  std::optional<X11Probe::Window> putInFront(RecordWindow& record, X11Probe::Window main) {
+    const auto recordWindow = findWindow("Emergency record");
+    if (!recordWindow) return std::nullopt;
+    probe.movePointer(probe.geometry(*recordWindow).topLeft() + QPoint(30, 30));
+    probe.pressButton();
+    probe.releaseButton();
+    probe.focus(*recordWindow);
+    if (!record.ready() || !waitForLine("Window lost focus")) return std::nullopt;
+    const QRect screen = probe.rootGeometry();
+    if (!QTest::qWaitFor(
+            [&] { return probe.geometry(main) == QRect(screen.width() - 290, screen.height() - 125, 260, 50); }, 10000) ||
+        !QTest::qWaitFor([&] { return printed("Hotkey registered successfully for .*") >= 6; }, 15000)) {
+      return std::nullopt;
+    }
+    return recordWindow;
+  }
+
   int sessions = 0;
+  // Between zovra and the database when a test cuts the network.
+  std::unique_ptr<zovra::testing::TcpProxy> databaseProxy;
   GenerateContentFake model;
   zovra::testing::StorageFake storage{kBucket};
 };
@@ -300,16 +315,9 @@ TEST_F(ZovraConsultationProcessTest, TwoConsultationsFromHotKeysToTheNoteInTheRe
                             {"debugMode", QJsonObject{{"booleanValue", true}}}});
   if (HasFatalFailure()) return;
 
-  // The record application in front: zovra leaves for its strip.
   RecordWindow record("SMITH, ANNA", "H100");
-  const auto recordWindow = clickIntoRecord(record);
+  const auto recordWindow = putInFront(record, main);
   ASSERT_TRUE(recordWindow);
-  ASSERT_TRUE(waitForLine("Window lost focus"));
-  const QRect screen = probe.rootGeometry();
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return probe.geometry(main) == QRect(screen.width() - 290, screen.height() - 125, 260, 50); }, 10000));
-  // The six keys are taken 3 s after the main screens came.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return printed("Hotkey registered successfully for .*") >= 6; }, 15000));
   picture(probe.rootGeometry(), "zovra_consultation_record_in_front");
 
   // First consultation: the model reads a patient not seen before off the screenshot.
@@ -485,8 +493,7 @@ TEST_F(ZovraConsultationProcessTest, ANoteKeyHeldDownStillInsertsTheWholeNote) {
   signInToMainWindow(main, {{"prelimPref", QJsonObject{{"stringValue", kPrelim}}}});
   if (HasFatalFailure()) return;
   RecordWindow record("SMITH, ANNA", "H100");
-  ASSERT_TRUE(clickIntoRecord(record));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return printed("Hotkey registered successfully for .*") >= 6; }, 15000));
+  ASSERT_TRUE(putInFront(record, main));
 
   // Insert Note held for 150 ms, about as long as an ordinary press: the sections, in order.
   const auto patientId = patientOnScreen();
@@ -510,6 +517,75 @@ TEST_F(ZovraConsultationProcessTest, ANoteKeyHeldDownStillInsertsTheWholeNote) {
   EXPECT_EQ(pasted["plan"].toString(), kPlan) << "the inserted sections stay as they were";
   EXPECT_TRUE(waitForLine("building miniapp with id 0"));
   EXPECT_FALSE(console.contains("Note insertion stopped"));
+}
+
+// The network drops while the model works on a consultation: the note waits in zovra and is
+// stored by itself once the network is back, without asking the model again. A note the model
+// fails twice is told on the strip.
+TEST_F(ZovraConsultationProcessTest, ANoteOutlivesANetworkCutAndAFailedOneIsToldOnTheStrip) {
+  databaseProxy = std::make_unique<zovra::testing::TcpProxy>(firestore->port());
+  X11Probe::Window main = 0;
+  signInToMainWindow(main);
+  if (HasFatalFailure()) return;
+  RecordWindow record("SMITH, ANNA", "H100");
+  ASSERT_TRUE(putInFront(record, main));
+
+  const Json identified = Json::array({callPart("selectOrAddPatient", {{"firstName", "ANNA"}, {"lastName", "SMITH"}, {"mrn", "H100"}})});
+  model.replyParts(identified);
+  std::optional<zovra::test_support::MicFeeder> speaking;
+  const auto opened = startAndSpeak(speaking);
+  ASSERT_TRUE(opened);
+  const QString patientId = *opened;
+  ASSERT_TRUE(spoken(speaking));
+
+  // The model takes its time over the recording, and the network drops meanwhile.
+  model.setReplyDelay(2000);
+  model.replyParts(Json::array({textPart("Doctor: What brings you in? Patient: Chest pain since this morning."),
+                                callPart("updatePatient", {{"id", patientId.toStdString()}, {"history", kHistory}})}));
+  model.replyParts(Json::array({textPart("Noted.")}));
+  keys.press(XK_F11);
+  ASSERT_TRUE(waitForRequests(2));
+  databaseProxy->cutAndRefuse();
+  ASSERT_TRUE(waitForLine("Task \\S+ waits for the database to store its note\\.", 30000));
+  model.setReplyDelay(0);
+  picture(main, "zovra_consultation_note_waits_for_the_database");
+  // Ten seconds without a network: gRPC's waits between attempts to connect have grown to
+  // their longest, as after the twenty seconds of a longer cut.
+  QTest::qWait(10000);
+  EXPECT_EQ(text(document("patients/" + patientId), "history"), "");
+
+  databaseProxy->resume();
+  QElapsedTimer back;
+  back.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return text(document("patients/" + patientId), "history") == kHistory; }, 30000));
+  const qint64 stored = back.elapsed();
+  std::cout << "network back -> note stored: " << stored << " ms" << std::endl;
+  RecordProperty("network_back_to_note_stored_ms", static_cast<int>(stored));
+  EXPECT_LT(stored, 15000);
+  ASSERT_TRUE(waitForRequests(3));
+  ASSERT_TRUE(waitForLine("Task \\S+ no longer waits for the database\\."));
+  QTest::qWait(1000);
+  // Asked once: the third request answers its call.
+  ASSERT_EQ(model.requests().size(), 3u);
+  EXPECT_EQ(model.lastTurnMimeTypes(1), (std::vector<std::string>{"audio/wav", "image/jpeg"}));
+  EXPECT_EQ(model.requests()[2].body.at("contents").back().at("parts"),
+            Json::parse(R"([{"functionResponse": {"name": "updatePatient", "response": {"response": )"
+                        R"("Updated patient with ID: )" +
+                        patientId.toStdString() + R"("}}}])"));
+
+  // The next consultation: the model is unavailable, and still so when asked once more.
+  model.replyParts(identified);
+  const auto again = startAndSpeak(speaking);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, patientId);
+  ASSERT_TRUE(spoken(speaking));
+  model.replyError(503, "UNAVAILABLE", "The model is overloaded.");
+  model.replyError(503, "UNAVAILABLE", "The model is overloaded.");
+  keys.press(XK_F11);
+  ASSERT_TRUE(waitForLine("Task \\S+: the model service failed .*; asking once more\\."));
+  ASSERT_TRUE(waitForLine("Error processing AI task: .*"));
+  picture(main, "zovra_consultation_failed_note_told_on_the_strip");
+  EXPECT_EQ(model.requests().size(), 6u);
 }
 
 }  // namespace

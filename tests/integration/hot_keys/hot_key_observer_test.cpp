@@ -569,6 +569,19 @@ TEST_F(NoteKeysTest, ANoteWhoseTaskHasNotCompletedIsNotInserted) {
   EXPECT_EQ(target.report().first.toStdString(), "Seen at the bedside.");
 }
 
+TEST_F(NoteKeysTest, APatientDeletedElsewhereIsToldAndNeverCreatedAgain) {
+  test_support::PasteTarget target(PASTE_TARGET);
+  target.waitFor([](const FieldReport& f) { return f.focus == "first"; });
+  // Deleted on another device while its view was open here.
+  async::blockingWait(db().document("patients/" + patientId).remove());
+  type(kInsert);
+  ASSERT_TRUE(drive([&] { return !messages.texts.empty() || leftForTheList(); }));
+  drive([] { return false; }, 40);
+  EXPECT_EQ(messages.texts, std::vector<std::string>{"The note was not inserted. This patient no longer exists."});
+  EXPECT_FALSE(exists("patients/" + patientId)) << "no nameless patient made by marking it complete";
+  EXPECT_TRUE(target.report().first.isEmpty()) << "nothing typed for a patient that is gone";
+}
+
 // The X server's keyboard in another layout for as long as it lives.
 class KeyboardLayout {
  public:

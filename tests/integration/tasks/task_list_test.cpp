@@ -8,6 +8,7 @@
 
 #include "app/features/ai_tasks/task_detail_dialog.h"
 #include "app/features/ai_tasks/task_list_widget.h"
+#include "app/providers/tasks_awaiting_database.h"
 #include "app/widgets/icon_button.h"
 #include "app/widgets/icons.h"
 #include "app/widgets/spinner.h"
@@ -240,6 +241,47 @@ TEST_F(TaskListTest, AFinishedRowOnTheStripKeepsItsNameReadableThroughoutItsSwee
   }
   EXPECT_GE(lowest, 4.5);
   EXPECT_TRUE(strip.picture("task-row-compact-completed"));
+}
+
+TEST_F(TaskListTest, ARowWhoseNoteWaitsForTheDatabaseSaysSoUntilItIsStored) {
+  const std::string ann = addPatient({{"firstName", "ANN"}, {"lastName", "ONE"}});
+  auto* large = new TaskListWidget(root, false);
+  auto* compact = new TaskListWidget(root, true);
+  ScreenWindow rail(railFoot(large), {300, 540});
+  ScreenWindow strip(railFoot(compact), {260, 400});
+  fake.setReplyDelay(2500);
+  fake.replyParts(Json::array({textPart("Still thinking.")}));
+  const std::string running = recordTaskOf(ann);
+  ASSERT_TRUE(drive([&] { return statusOf(running) == TaskStatus::processing; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return large->isVisible(); }, 3000));
+  QTest::mouseClick(rail.find("TasksHeader"), Qt::LeftButton);
+  ASSERT_TRUE(shows(*large, {running}));
+  ASSERT_TRUE(shows(*compact, {running}));
+
+  const auto marks = [&](const TaskListWidget& list) { return rowOf(list, running)->findChild<QWidget*>("StatusMark"); };
+  const auto nameIn = [&](const TaskListWidget& list) {
+    return rowOf(list, running)->findChild<ElidedLabel*>("PatientName")->text().toStdString();
+  };
+  root->notifier(tasksAwaitingDatabaseProvider)->setWaiting(running, true);
+  for (const TaskListWidget* list : {large, compact}) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<IconView*>(marks(*list)) != nullptr; }, 3000));
+    EXPECT_EQ(static_cast<IconView*>(marks(*list))->icon(), Icon::wifiOff);
+    EXPECT_EQ(static_cast<IconView*>(marks(*list))->color(), Theme::current().orange);
+    EXPECT_TRUE(rowOf(*list, running)->toolTip().startsWith("Waiting for the database"));
+  }
+  EXPECT_EQ(nameIn(*large), "ONE, ANN · waiting to save");
+  EXPECT_EQ(nameIn(*compact), "ONE, ANN") << "the strip's row has room for the name only";
+  EXPECT_TRUE(rail.picture("task-list-large-waiting-for-database"));
+  EXPECT_TRUE(strip.picture("task-list-compact-waiting-for-database"));
+
+  root->notifier(tasksAwaitingDatabaseProvider)->setWaiting(running, false);
+  for (const TaskListWidget* list : {large, compact}) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<Spinner*>(marks(*list)) != nullptr; }, 3000));
+    EXPECT_TRUE(rowOf(*list, running)->toolTip().isEmpty());
+  }
+  EXPECT_EQ(nameIn(*large), "ONE, ANN");
+  ASSERT_TRUE(drive([&] { return statusOf(running) == TaskStatus::completed; }));
+  fake.setReplyDelay(0);
 }
 
 TEST_F(TaskListTest, WithoutAFlagTheFormFollowsTheWindowWidth) {
