@@ -71,10 +71,11 @@ class CompletedFilter final : public QWidget {
   static constexpr auto kOpening = 200ms;
 
   explicit CompletedFilter(std::shared_ptr<state::Container> container)
-      : _ref(new state::WidgetRef(this, std::move(container), [this] { update(); })) {
+      : _ref(new state::WidgetRef(this, std::move(container), [this] { follow(); })) {
     setObjectName(QStringLiteral("CompletedFilter"));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(kClosedWidth, kHeight);
+    follow();
   }
 
   bool hovered() const { return _hover; }
@@ -100,7 +101,7 @@ class CompletedFilter final : public QWidget {
   }
   void paintEvent(QPaintEvent*) override {
     const Theme& theme = Theme::current();
-    const bool checked = _ref->watch(viewCompletedProvider);
+    const bool checked = _checked;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath box;
@@ -122,6 +123,10 @@ class CompletedFilter final : public QWidget {
   }
 
  private:
+  void follow() {
+    _checked = _ref->watch(viewCompletedProvider);
+    update();
+  }
   void setHover(bool hover) {
     if (hover == _hover) return;
     _hover = hover;
@@ -143,6 +148,7 @@ class CompletedFilter final : public QWidget {
   }
 
   state::WidgetRef* _ref;
+  bool _checked = false;
   bool _hover = false;
   int _from = kClosedWidth;
   QDateTime _started;

@@ -249,9 +249,9 @@ GrowingTextEdit* PatientView::editor(std::size_t index) const {
 void PatientView::refresh() {
   const std::string id = _ref->watch(selectedPatientIdProvider);
   console::printLine("building patient view 2 with id: " + id);
-  if (id != _patientId || !_patientRef) switchTo(id);
+  if (id != _patientId) switchTo(id);
   const bool sessionHasPatient = _ref->watch(aISelectedPatientIdProvider).has_value();
-  const auto value = _patientRef->watch(patientProvider(id));
+  const auto value = _ref->watch(patientProvider(id));
   value.when([&](const Patient& patient) { showPatient(patient, sessionHasPatient); },
              [&](std::exception_ptr error) {
                showMessage(_message, QStringLiteral("Error: ") + errorInWords(error, "the patient view"));
@@ -272,11 +272,6 @@ void PatientView::switchTo(std::string patientId) {
   _filled = {};
   _saving = {};
   _patientId = std::move(patientId);
-  if (_patientRef) _patientRef->deleteLater();
-  const std::uint64_t generation = ++_patientGeneration;
-  _patientRef = new state::WidgetRef(this, _container, [this, generation] {
-    if (generation == _patientGeneration) refresh();
-  });
   _pages->setCurrentWidget(_loading);
 }
 
