@@ -35,7 +35,7 @@ QByteArray recording(int seconds) {
     const double voice = std::sin(2 * M_PI * 180 * t) + 0.5 * std::sin(2 * M_PI * 720 * t);
     samples[i] = static_cast<qint16>(5000 * voice * (0.5 + 0.5 * std::sin(2 * M_PI * 2 * t)) + (noise >> 20) - 2048);
   }
-  return AudioRecordService::_createWavHeader(pcm.size()) + pcm;
+  return AudioRecordService::createWavHeader(pcm.size()) + pcm;
 }
 
 // Ten desktop pictures of about 300 KB each.

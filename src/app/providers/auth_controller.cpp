@@ -56,10 +56,10 @@ QCoro::Task<void> AuthController::signIn(std::string announcement, SignIn start)
   auto signingIn = ((*repository).*start)();
   std::optional<backend::SignInResult> result = co_await std::move(signingIn);
   printLine("credential: " + (result ? result->user.uid : std::string("null")));
-  co_await _handleUserCredential(std::move(result));
+  co_await handleUserCredential(std::move(result));
 }
 
-QCoro::Task<void> AuthController::_handleUserCredential(std::optional<backend::SignInResult> result) {
+QCoro::Task<void> AuthController::handleUserCredential(std::optional<backend::SignInResult> result) {
   if (!result) co_return;
   const backend::User& user = result->user;
   const ProviderNames names = providerNames(*result);

@@ -145,7 +145,7 @@ class FirebaseAIRepository final : public AIRepository, public std::enable_share
                                       std::shared_ptr<async::Completion> previous, std::string taskId,
                                       std::shared_ptr<async::Completion> completer,
                                       std::shared_ptr<async::Completion> done, bool process);
-  QCoro::Task<void> _processTask(std::string taskId);
+  QCoro::Task<void> processTask(std::string taskId);
   QCoro::Task<void> exchange(std::string taskId, PendingTaskData data, std::shared_ptr<genai::ChatSession> chat);
   QCoro::Task<genai::Content> taskMessage(const std::string& taskId, const PendingTaskData& data,
                                           genai::ChatSession& chat);

@@ -120,14 +120,14 @@ QCoro::Task<void> FirebaseAIRepository::runWhenDue(std::shared_ptr<FirebaseAIRep
   // Awaiters bound to names: g++ 12 may destroy a temporary awaiter twice.
   auto turn = previous->wait();
   co_await turn;
-  if (process) co_await self->_processTask(taskId);
+  if (process) co_await self->processTask(taskId);
   // A failed task holds its patient's later tasks until a retry completes it or it is cancelled.
   auto ended = completer->wait();
   co_await ended;
   done->complete();
 }
 
-QCoro::Task<void> FirebaseAIRepository::_processTask(std::string taskId) {
+QCoro::Task<void> FirebaseAIRepository::processTask(std::string taskId) {
   auto self = shared_from_this();
   const auto found = _pendingTaskData.find(taskId);
   if (found == _pendingTaskData.end()) co_return;
@@ -343,7 +343,7 @@ QCoro::Task<void> FirebaseAIRepository::retryTask(std::string taskId) {
   const auto found = _pendingTaskData.find(taskId);
   if (found == _pendingTaskData.end() || found->second.status != TaskStatus::error) co_return;
   auto self = shared_from_this();
-  co_await _processTask(taskId);
+  co_await processTask(taskId);
 }
 
 QCoro::Task<void> FirebaseAIRepository::updatePatientRecordSection(std::string patientId, std::string sectionKey,

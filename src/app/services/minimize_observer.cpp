@@ -15,7 +15,7 @@
 
 namespace zovra::app {
 
-double MinimizeObserver::_calculateHeight() const {
+double MinimizeObserver::calculateHeight() const {
   // The strip lists the tasks of the compact task list: its height counts the same ones.
   return stripHeight(_ref.read(recentTasksProvider).size());
 }
@@ -61,22 +61,22 @@ QCoro::Task<void> MinimizeObserver::placeStripNow() {
   auto self = shared_from_this();
   // Read as the change runs, not when it was asked for: a task listed meanwhile, or a place
   // the user has left the strip at meanwhile, is taken in.
-  const QSizeF size(kStripWidth, _calculateHeight());
+  const QSizeF size(kStripWidth, calculateHeight());
   if (const std::optional<QPointF> left = _ref.read(positionProvider)) {
-    co_await _placeKnown(*left, size);
+    co_await placeKnown(*left, size);
   } else {
-    co_await _placeBottomRight(size);
+    co_await placeBottomRight(size);
   }
 }
 
-QCoro::Task<void> MinimizeObserver::_placeKnown(QPointF position, QSizeF size) {
+QCoro::Task<void> MinimizeObserver::placeKnown(QPointF position, QSizeF size) {
   auto window = _ref.read(windowControlProvider);
   co_await window->setMinimumSize(size);
   co_await window->setBounds(QRectF(position, size));
   co_await window->setAsFrameless();
 }
 
-QCoro::Task<void> MinimizeObserver::_placeBottomRight(QSizeF size) {
+QCoro::Task<void> MinimizeObserver::placeBottomRight(QSizeF size) {
   auto window = _ref.read(windowControlProvider);
   const auto displays = _ref.read(displayInfoProvider);
   const plugins::Display primary = co_await displays->primaryDisplay();

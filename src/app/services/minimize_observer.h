@@ -30,17 +30,16 @@ class MinimizeObserver final : public plugins::WindowListener, public std::enabl
   void onWindowResized() override;
   void onWindowMaximize() override;
 
-  // 50 high plus 35 for each task the strip lists.
-  double _calculateHeight() const;
-
  private:
+  // 50 high plus 35 for each task the strip lists.
+  double calculateHeight() const;
   QCoro::Task<void> shrinkAfterBlur();
   QCoro::Task<void> shrinkAfterMinimize();
   // Asks the window's geometry queue for the strip; `placeStripNow` is the change it runs.
   QCoro::Task<void> placeStrip();
   QCoro::Task<void> placeStripNow();
-  QCoro::Task<void> _placeKnown(QPointF position, QSizeF size);
-  QCoro::Task<void> _placeBottomRight(QSizeF size);
+  QCoro::Task<void> placeKnown(QPointF position, QSizeF size);
+  QCoro::Task<void> placeBottomRight(QSizeF size);
   QCoro::Task<void> rememberPlace();
   QCoro::Task<void> readPlace();
 

@@ -127,7 +127,7 @@ class SettingsDialogTest : public EmulatedBackendTest {
     QApplication::processEvents();
   }
 
-  void select(_SettingsTab tab) {
+  void select(SettingsTab tab) {
     const auto& tabs = dialog->tabs();
     const auto at = std::find(tabs.begin(), tabs.end(), tab);
     ASSERT_NE(at, tabs.end()) << toString(tab);

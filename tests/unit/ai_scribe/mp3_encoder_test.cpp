@@ -20,7 +20,7 @@ QByteArray speechLikeWav(int seconds) {
     const double t = i / double(AudioRecordService::kSampleRate);
     samples[i] = static_cast<qint16>(6000 * std::sin(2 * M_PI * 220 * t) * (0.6 + 0.4 * std::sin(2 * M_PI * 3 * t)));
   }
-  return AudioRecordService::_createWavHeader(pcm.size()) + pcm;
+  return AudioRecordService::createWavHeader(pcm.size()) + pcm;
 }
 
 TEST(Mp3EncoderTest, ARecordingBecomesAnMp3OfTheSameLengthAtThirtyTwoKilobitsAtLeast) {

@@ -20,7 +20,7 @@ TEST(SystemLibrariesOnFirstUse, TheEncoderAndTheUnpackerEachOpenTheirOwnWhenFirs
   ASSERT_EQ(loadedOf({"libsndfile", "libarchive"}), Names{});
 
   const QByteArray silence(app::AudioRecordService::kSampleRate * 2, '\0');
-  const QByteArray mp3 = app::Mp3Encoder::encode(app::AudioRecordService::_createWavHeader(silence.size()) + silence);
+  const QByteArray mp3 = app::Mp3Encoder::encode(app::AudioRecordService::createWavHeader(silence.size()) + silence);
   EXPECT_FALSE(mp3.isEmpty());
   EXPECT_EQ(loadedOf({"libsndfile", "libarchive"}), Names{"libsndfile"});
 

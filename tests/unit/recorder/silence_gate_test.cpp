@@ -105,7 +105,7 @@ TEST_F(Gate, KeepsSoundAtOrAboveTheThresholdAndTwoSecondsAfterItInCaptureOrder) 
     }
     EXPECT_EQ(kept, row.kept) << row.name;
     EXPECT_EQ(changes, row.changes) << row.name;
-    const QByteArray file = gate.retained().takeWithHeader(AudioRecordService::_createWavHeader(expected.size()));
+    const QByteArray file = gate.retained().takeWithHeader(AudioRecordService::createWavHeader(expected.size()));
     EXPECT_TRUE(file.mid(44) == expected) << row.name << ": the kept chunks, whole and in order";
   }
 }
@@ -203,7 +203,7 @@ TEST_F(Gate, DISABLED_BenchmarkPeakMemoryOfAThirtyMinuteRecording) {
       clock->advance(100ms);
     }
     const auto bytes = gate.retained().byteCount();
-    file = gate.retained().takeWithHeader(AudioRecordService::_createWavHeader(bytes));
+    file = gate.retained().takeWithHeader(AudioRecordService::createWavHeader(bytes));
   }
   const long after = maxRssKilobytes();
   std::printf("30 min kept: WAV of %lld bytes; peak RSS %ld kB before, %ld kB after (+%ld kB)\n",

@@ -17,10 +17,10 @@ TEST(WavFile, HeaderDescribesSixteenKilohertzMonoSixteenBitWithLengthsModuloTwoT
   };
   const std::vector<Row> rows{{0, 0}, {32000, 32000}, {0xFFFFFFFFLL, 0xFFFFFFFFu}, {(1LL << 32) + 5, 5}};
   for (const auto& row : rows) {
-    const QByteArray header = AudioRecordService::_createWavHeader(row.dataLength);
+    const QByteArray header = AudioRecordService::createWavHeader(row.dataLength);
     EXPECT_TRUE(header == test_support::wavFile(QByteArray(), {}, row.written)) << row.dataLength;
   }
-  const QByteArray header = AudioRecordService::_createWavHeader(32000);
+  const QByteArray header = AudioRecordService::createWavHeader(32000);
   EXPECT_EQ(qFromLittleEndian<quint32>(header.constData() + 4), 32036u);
   EXPECT_EQ(qFromLittleEndian<quint32>(header.constData() + 40), 32000u);
 }
@@ -32,7 +32,7 @@ TEST(WavFile, RetainedAudioBecomesTheFileAndStartsOverEmpty) {
   retained.append(first);
   retained.append(second);
   ASSERT_EQ(retained.byteCount(), 32000);
-  const QByteArray file = retained.takeWithHeader(AudioRecordService::_createWavHeader(retained.byteCount()));
+  const QByteArray file = retained.takeWithHeader(AudioRecordService::createWavHeader(retained.byteCount()));
   EXPECT_EQ(file.size(), 32044);
   EXPECT_TRUE(file == test_support::wavFile(first + second));
   EXPECT_EQ(retained.byteCount(), 0);
