@@ -9,9 +9,9 @@
 
 #include "app/models/local_date_time.h"
 #include "app/models/patient.h"
-#include "app/repositories/ai/request_size.h"
-#include "app/repositories/ai/session_texts.h"
-#include "app/repositories/ai/task_message.h"
+#include "app/scribe/ai/request_size.h"
+#include "app/scribe/ai/session_texts.h"
+#include "app/scribe/ai/task_message.h"
 #include "app/services/audio_record_service.h"
 #include "app/services/mp3_encoder.h"
 #include "genai/chat_session.h"

@@ -9,10 +9,10 @@
 
 #include "app/providers/account_settings_providers.h"
 #include "app/providers/auth_repository_provider.h"
-#include "app/providers/model_provider.h"
 #include "app/providers/note_preferences_providers.h"
 #include "app/providers/ui_engine_provider.h"
 #include "app/providers/user_info_provider.h"
+#include "app/scribe/model_provider.h"
 #include "async/blocking_wait.h"
 #include "backend/plugins/backend_kit.h"
 #include "engine/ui_engine.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/repositories/ai/patient_match.h"
+#include "app/scribe/ai/patient_match.h"
 
 namespace zovra::app::ai {
 namespace {

@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <gtest/gtest.h>
 
-#include "app/repositories/ai/request_size.h"
+#include "app/scribe/ai/request_size.h"
 #include "genai/generative_ai.h"
 #include "genai/wire_size.h"
 

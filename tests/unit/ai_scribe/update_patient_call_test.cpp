@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/repositories/ai/update_patient_call.h"
+#include "app/scribe/ai/update_patient_call.h"
 
 namespace zovra::app::ai {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/repositories/ai/ai_tools.h"
+#include "app/scribe/ai/ai_tools.h"
 #include "support/golden_file.h"
 
 namespace zovra::app::ai {

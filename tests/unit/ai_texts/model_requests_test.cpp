@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "app/repositories/ai/ai_tools.h"
-#include "app/repositories/ai/generative_model_config.h"
-#include "app/repositories/ai/identification_request.h"
-#include "app/repositories/ai/session_texts.h"
-#include "app/repositories/ai/system_instruction.h"
+#include "app/scribe/ai/ai_tools.h"
+#include "app/scribe/ai/generative_model_config.h"
+#include "app/scribe/ai/identification_request.h"
+#include "app/scribe/ai/session_texts.h"
+#include "app/scribe/ai/system_instruction.h"
 #include "async/blocking_wait.h"
 #include "genai/chat_session.h"
 #include "genai/generative_ai_error.h"

@@ -2,9 +2,9 @@
 
 #include <QDateTime>
 
-#include "app/repositories/ai/ai_tools.h"
-#include "app/repositories/ai/identification_request.h"
-#include "app/repositories/ai/session_texts.h"
+#include "app/scribe/ai/ai_tools.h"
+#include "app/scribe/ai/identification_request.h"
+#include "app/scribe/ai/session_texts.h"
 #include "support/text_lines.h"
 
 namespace zovra::app::ai {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/repositories/ai/built_in_instruction_texts.h"
-#include "app/repositories/ai/system_instruction.h"
+#include "app/scribe/ai/built_in_instruction_texts.h"
+#include "app/scribe/ai/system_instruction.h"
 #include "support/golden_file.h"
 #include "support/text_lines.h"
 

@@ -8,8 +8,8 @@
 
 #include "app/models/patient.h"
 #include "app/providers/note_preferences_providers.h"
-#include "app/services/copy_note.h"
-#include "app/services/note_insertion.h"
+#include "app/scribe/copy_note.h"
+#include "app/scribe/note_insertion.h"
 #include "async/detached.h"
 #include "async/loop.h"
 #include "async/manual_scheduler.h"

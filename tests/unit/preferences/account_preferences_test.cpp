@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "app/providers/account_settings_providers.h"
-#include "app/providers/model_provider.h"
 #include "app/providers/note_preferences_providers.h"
 #include "app/providers/user_info_provider.h"
-#include "app/repositories/ai/generative_model_config.h"
+#include "app/scribe/ai/generative_model_config.h"
+#include "app/scribe/model_provider.h"
 #include "async/blocking_wait.h"
 #include "async/loop.h"
 #include "state/container.h"

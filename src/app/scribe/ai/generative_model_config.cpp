@@ -1,7 +1,7 @@
-#include "app/repositories/ai/generative_model_config.h"
+#include "app/scribe/ai/generative_model_config.h"
 
-#include "app/repositories/ai/ai_tools.h"
-#include "app/repositories/ai/system_instruction.h"
+#include "app/scribe/ai/ai_tools.h"
+#include "app/scribe/ai/system_instruction.h"
 
 namespace zovra::app::ai {
 

@@ -1,8 +1,8 @@
-#include "app/repositories/ai/system_instruction.h"
+#include "app/scribe/ai/system_instruction.h"
 
 #include <string_view>
 
-#include "app/repositories/ai/built_in_instruction_texts.h"
+#include "app/scribe/ai/built_in_instruction_texts.h"
 
 namespace zovra::app::ai {
 

@@ -1,4 +1,4 @@
-#include "app/services/copy_note.h"
+#include "app/scribe/copy_note.h"
 
 #include <vector>
 

@@ -9,7 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/services/note_insertion.h"
+#include "app/scribe/note_insertion.h"
 #include "state/container.h"
 
 namespace zovra::app {

@@ -1,4 +1,4 @@
-#include "app/repositories/ai/request_size.h"
+#include "app/scribe/ai/request_size.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "app/services/section_saves.h"
+#include "app/scribe/section_saves.h"
 
 #include <exception>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "app/providers/model_provider.h"
+#include "app/scribe/model_provider.h"
 
 #include <string>
 #include <vector>
@@ -7,7 +7,7 @@
 #include "app/providers/app_config_provider.h"
 #include "app/providers/note_preferences_providers.h"
 #include "app/providers/ui_engine_provider.h"
-#include "app/repositories/ai/generative_model_config.h"
+#include "app/scribe/ai/generative_model_config.h"
 #include "backend/plugins/backend_auth.h"
 #include "engine/ui_engine.h"
 

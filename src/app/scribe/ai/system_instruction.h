@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/repositories/ai/model_preferences.h"
+#include "app/scribe/ai/model_preferences.h"
 
 namespace zovra::app::ai {
 

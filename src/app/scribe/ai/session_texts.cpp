@@ -1,8 +1,8 @@
-#include "app/repositories/ai/session_texts.h"
+#include "app/scribe/ai/session_texts.h"
 
 #include <QString>
 
-#include "app/repositories/ai/indented_lines.h"
+#include "app/scribe/ai/indented_lines.h"
 
 namespace zovra::app::ai {
 

@@ -1,4 +1,4 @@
-#include "app/repositories/ai/task_failure_notice.h"
+#include "app/scribe/ai/task_failure_notice.h"
 
 #include "app/repositories/firebase_storage_repository.h"
 #include "backend/core/backend_error.h"

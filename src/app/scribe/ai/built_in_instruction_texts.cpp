@@ -1,8 +1,8 @@
-#include "app/repositories/ai/built_in_instruction_texts.h"
+#include "app/scribe/ai/built_in_instruction_texts.h"
 
 #include <string>
 
-#include "app/repositories/ai/indented_lines.h"
+#include "app/scribe/ai/indented_lines.h"
 
 namespace zovra::app::ai::built_in {
 

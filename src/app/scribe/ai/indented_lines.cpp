@@ -1,4 +1,4 @@
-#include "app/repositories/ai/indented_lines.h"
+#include "app/scribe/ai/indented_lines.h"
 
 namespace zovra::app::ai {
 

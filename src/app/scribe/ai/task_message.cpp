@@ -1,8 +1,8 @@
-#include "app/repositories/ai/task_message.h"
+#include "app/scribe/ai/task_message.h"
 
 #include <utility>
 
-#include "app/repositories/ai/session_texts.h"
+#include "app/scribe/ai/session_texts.h"
 
 namespace zovra::app::ai {
 

@@ -1,4 +1,4 @@
-#include "app/repositories/ai/patient_match.h"
+#include "app/scribe/ai/patient_match.h"
 
 namespace zovra::app::ai {
 namespace {

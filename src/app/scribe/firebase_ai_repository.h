@@ -14,8 +14,8 @@
 #include <QCoro/QCoroTask>
 
 #include "app/models/task_status.h"
-#include "app/repositories/ai/request_size.h"
 #include "app/repositories/ai_repository.h"
+#include "app/scribe/ai/request_size.h"
 #include "async/completion.h"
 #include "backend/value.h"
 #include "genai/chat_session.h"

@@ -1,4 +1,4 @@
-#include "app/services/hot_key_actions.h"
+#include "app/scribe/hot_key_actions.h"
 
 #include <exception>
 #include <stdexcept>
@@ -6,7 +6,6 @@
 
 #include "app/app_router_provider.h"
 #include "app/models/note_sections.h"
-#include "app/providers/ai_repository_provider.h"
 #include "app/providers/ai_session_flags.h"
 #include "app/providers/ai_tasks.h"
 #include "app/providers/device_preferences_providers.h"
@@ -16,7 +15,8 @@
 #include "app/providers/selected_patient.h"
 #include "app/providers/snackbar_message_provider.h"
 #include "app/repositories/firebase_storage_repository.h"
-#include "app/services/section_saves.h"
+#include "app/scribe/ai_repository_provider.h"
+#include "app/scribe/section_saves.h"
 #include "async/detached.h"
 #include "async/time_limit.h"
 #include "console/console.h"

@@ -1,4 +1,4 @@
-#include "app/repositories/firebase_ai_repository.h"
+#include "app/scribe/firebase_ai_repository.h"
 
 #include <exception>
 #include <utility>
@@ -7,14 +7,14 @@
 #include "app/providers/ai_session_flags.h"
 #include "app/providers/audio_recorder_providers.h"
 #include "app/providers/device_preferences_providers.h"
-#include "app/providers/model_provider.h"
 #include "app/providers/recording_status.h"
 #include "app/providers/snackbar_message_provider.h"
-#include "app/repositories/ai/ai_tools.h"
-#include "app/repositories/ai/identification_request.h"
-#include "app/repositories/ai/patient_match.h"
-#include "app/repositories/ai/session_texts.h"
 #include "app/repositories/firebase_storage_repository.h"
+#include "app/scribe/ai/ai_tools.h"
+#include "app/scribe/ai/identification_request.h"
+#include "app/scribe/ai/patient_match.h"
+#include "app/scribe/ai/session_texts.h"
+#include "app/scribe/model_provider.h"
 #include "app/services/screenshot_controller.h"
 #include "async/detached.h"
 #include "async/scheduler.h"

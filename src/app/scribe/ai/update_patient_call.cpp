@@ -1,8 +1,8 @@
-#include "app/repositories/ai/update_patient_call.h"
+#include "app/scribe/ai/update_patient_call.h"
 
 #include <algorithm>
 
-#include "app/repositories/ai/ai_tools.h"
+#include "app/scribe/ai/ai_tools.h"
 
 namespace zovra::app::ai {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/models/locations.h"
-#include "app/repositories/ai/model_preferences.h"
+#include "app/scribe/ai/model_preferences.h"
 #include "genai/generative_ai.h"
 #include "genai/generative_model.h"
 #include "genai/tool.h"

@@ -1,9 +1,9 @@
-#include "app/services/note_insertion.h"
+#include "app/scribe/note_insertion.h"
 
 #include <utility>
 
 #include "app/models/note_sections.h"
-#include "app/services/copy_note.h"
+#include "app/scribe/copy_note.h"
 #include "async/scheduler.h"
 
 namespace zovra::app {

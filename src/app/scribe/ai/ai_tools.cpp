@@ -1,4 +1,4 @@
-#include "app/repositories/ai/ai_tools.h"
+#include "app/scribe/ai/ai_tools.h"
 
 #include <string>
 #include <utility>

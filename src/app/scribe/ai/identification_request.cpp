@@ -1,7 +1,7 @@
-#include "app/repositories/ai/identification_request.h"
+#include "app/scribe/ai/identification_request.h"
 
-#include "app/repositories/ai/ai_tools.h"
-#include "app/repositories/ai/indented_lines.h"
+#include "app/scribe/ai/ai_tools.h"
+#include "app/scribe/ai/indented_lines.h"
 
 namespace zovra::app::ai {
 
