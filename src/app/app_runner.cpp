@@ -2,12 +2,11 @@
 
 #include <QApplication>
 
+#include "app/features/ai_tasks/task_list_widget.h"
 #include "app/features/gate/no_connection_screen.h"
-#include "app/features/gate/restore_large_window.h"
 #include "app/features/gate/update_required_screen.h"
 #include "app/features/main_frame/main_frame_slots.h"
 #include "app/features/portable_update/portable_update_screen.h"
-#include "app/features/ai_tasks/task_list_widget.h"
 #include "app/features/settings/settings_dialog.h"
 #include "app/features/start_up/start_error_screen.h"
 #include "app/providers/app_config_provider.h"
@@ -20,7 +19,8 @@
 #include "app/services/update/portable_detector.h"
 #include "app/services/update/semantic_version.h"
 #include "app/services/update/update_feed.h"
-#include "app/services/window_centering.h"
+#include "app/window/restore_large_window.h"
+#include "app/window/window_centering.h"
 #include "async/detached.h"
 #include "backend/plugins/backend_auth.h"
 #include "backend/plugins/backend_core.h"

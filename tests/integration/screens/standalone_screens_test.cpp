@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "app/features/gate/no_connection_screen.h"
-#include "app/features/gate/restore_large_window.h"
 #include "app/features/gate/update_required_screen.h"
 #include "app/providers/connectivity_provider.h"
 #include "app/providers/ui_engine_provider.h"
 #include "app/widgets/button.h"
+#include "app/window/restore_large_window.h"
 #include "async/blocking_wait.h"
 #include "integration/screens/layout_checks.h"
 #include "integration/screens/screen_window.h"

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app/services/window_geometry_queue.h"
+#include "app/window/window_geometry_queue.h"
 #include "async/blocking_wait.h"
 #include "async/completion.h"
 #include "async/detached.h"

@@ -6,13 +6,13 @@
 #include <QVBoxLayout>
 
 #include "app/features/gate/gate_layouts.h"
-#include "app/features/gate/restore_large_window.h"
 #include "app/providers/connectivity_provider.h"
 #include "app/providers/platform_plugins.h"
 #include "app/widgets/button.h"
 #include "app/widgets/height_switch.h"
 #include "app/widgets/icons.h"
 #include "app/widgets/labels.h"
+#include "app/window/restore_large_window.h"
 #include "async/detached.h"
 #include "console/console.h"
 

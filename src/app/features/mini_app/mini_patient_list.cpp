@@ -10,10 +10,10 @@
 #include "app/app_router_provider.h"
 #include "app/providers/fb_patient_list.h"
 #include "app/providers/platform_plugins.h"
-#include "app/services/strip_window.h"
 #include "app/widgets/card.h"
 #include "app/widgets/icons.h"
 #include "app/widgets/labels.h"
+#include "app/window/strip_window.h"
 #include "async/detached.h"
 
 namespace zovra::app {

@@ -5,7 +5,6 @@
 #include <QVBoxLayout>
 
 #include "app/features/gate/gate_layouts.h"
-#include "app/features/gate/restore_large_window.h"
 #include "app/features/onboarding/key_legend.h"
 #include "app/features/settings/location_selector.h"
 #include "app/features/settings/saving.h"
@@ -19,6 +18,7 @@
 #include "app/widgets/icons.h"
 #include "app/widgets/labels.h"
 #include "app/widgets/toggle_switch.h"
+#include "app/window/restore_large_window.h"
 #include "async/detached.h"
 
 namespace zovra::app {

@@ -4,7 +4,6 @@
 #include <QVBoxLayout>
 
 #include "app/features/gate/gate_layouts.h"
-#include "app/features/gate/restore_large_window.h"
 #include "app/providers/auth_controller.h"
 #include "app/providers/platform_plugins.h"
 #include "app/providers/user_info_provider.h"
@@ -14,6 +13,7 @@
 #include "app/widgets/height_switch.h"
 #include "app/widgets/icons.h"
 #include "app/widgets/labels.h"
+#include "app/window/restore_large_window.h"
 #include "async/detached.h"
 #include "console/console.h"
 

@@ -1,4 +1,4 @@
-#include "app/services/window_centering.h"
+#include "app/window/window_centering.h"
 
 namespace zovra::app {
 

@@ -1,4 +1,4 @@
-#include "app/services/window_geometry_queue.h"
+#include "app/window/window_geometry_queue.h"
 
 #include <algorithm>
 

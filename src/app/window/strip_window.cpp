@@ -1,12 +1,12 @@
-#include "app/services/strip_window.h"
+#include "app/window/strip_window.h"
 
 #include <memory>
 
-#include "app/features/gate/restore_large_window.h"
 #include "app/providers/platform_plugins.h"
-#include "app/providers/window_positions.h"
-#include "app/services/window_centering.h"
-#include "app/services/window_geometry_queue.h"
+#include "app/window/restore_large_window.h"
+#include "app/window/window_centering.h"
+#include "app/window/window_geometry_queue.h"
+#include "app/window/window_positions.h"
 
 namespace zovra::app {
 namespace {

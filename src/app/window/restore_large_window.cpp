@@ -1,6 +1,6 @@
-#include "app/features/gate/restore_large_window.h"
+#include "app/window/restore_large_window.h"
 
-#include "app/services/window_centering.h"
+#include "app/window/window_centering.h"
 
 namespace zovra::app {
 

@@ -1,4 +1,4 @@
-#include "app/services/signout_on_close_observer.h"
+#include "app/window/signout_on_close_observer.h"
 
 #include "app/providers/auth_repository_provider.h"
 #include "app/providers/platform_plugins.h"

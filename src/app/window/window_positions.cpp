@@ -1,4 +1,4 @@
-#include "app/providers/window_positions.h"
+#include "app/window/window_positions.h"
 
 namespace zovra::app {
 
