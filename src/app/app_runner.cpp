@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "app/app_router.h"
 #include "app/features/ai_tasks/task_list_widget.h"
 #include "app/features/gate/no_connection_screen.h"
 #include "app/features/gate/update_required_screen.h"
@@ -9,13 +10,14 @@
 #include "app/features/portable_update/portable_update_screen.h"
 #include "app/features/settings/settings_dialog.h"
 #include "app/features/start_up/start_error_screen.h"
-#include "app/providers/app_config_provider.h"
-#include "app/providers/connectivity_provider.h"
-#include "app/providers/preferences_store_provider.h"
-#include "app/providers/ui_engine_provider.h"
+#include "app/providers/app_router_provider.h"
 #include "app/repositories/firebase_auth_repository.h"
 #include "app/router_builder.h"
+#include "app/services/app_config_provider.h"
+#include "app/services/connectivity_provider.h"
+#include "app/services/preferences_store_provider.h"
 #include "app/services/restart_budget.h"
+#include "app/services/ui_engine_provider.h"
 #include "app/services/update/portable_detector.h"
 #include "app/services/update/semantic_version.h"
 #include "app/services/update/update_feed.h"
@@ -67,7 +69,7 @@ std::unique_ptr<QWidget> portableUpdateRoot(const StartUpContext& context, const
 std::unique_ptr<QWidget> mainApplicationRoot(const StartUpContext& context, std::shared_ptr<PreferencesStore> store) {
   auto root = state::Container::create(
       {preferencesStoreProvider.overrideWithValue(std::move(store)), appConfigProvider.overrideWithValue(context.config),
-       uiEngineProvider.overrideWithValue(context.engine),
+       uiEngineProvider.overrideWithValue(context.engine), appRouterProvider.overrideWith(appRouter),
        settingsDialogOpenerProvider.overrideWithValue(
            [](QWidget& from, std::shared_ptr<state::Container> container) { showSettingsDialog(from, container); }),
        railTaskListProvider.overrideWithValue([](std::shared_ptr<state::Container> container) -> std::unique_ptr<QWidget> {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <utility>
 
-#include "app/providers/auth_repository_provider.h"
 #include "app/providers/signed_in_user_record.h"
+#include "app/repositories/auth_repository_provider.h"
 #include "app/repositories/firebase_storage_repository.h"
 #include "console/console.h"
 

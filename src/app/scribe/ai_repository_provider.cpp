@@ -1,8 +1,8 @@
 #include "app/scribe/ai_repository_provider.h"
 
-#include "app/providers/app_config_provider.h"
 #include "app/providers/recent_tasks.h"
 #include "app/scribe/firebase_ai_repository.h"
+#include "app/services/app_config_provider.h"
 
 namespace zovra::app {
 

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "app/providers/account_settings_providers.h"
-#include "app/providers/app_config_provider.h"
 #include "app/providers/note_preferences_providers.h"
-#include "app/providers/ui_engine_provider.h"
 #include "app/scribe/ai/generative_model_config.h"
+#include "app/services/app_config_provider.h"
+#include "app/services/ui_engine_provider.h"
 #include "backend/plugins/backend_auth.h"
 #include "engine/ui_engine.h"
 

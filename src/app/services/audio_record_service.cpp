@@ -5,8 +5,8 @@
 
 #include <QtEndian>
 
-#include "app/providers/device_preferences_providers.h"
-#include "app/providers/recorder_detecting.h"
+#include "app/services/device_preferences_providers.h"
+#include "app/services/recorder_detecting.h"
 #include "async/detached.h"
 #include "console/console.h"
 

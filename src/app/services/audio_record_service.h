@@ -10,7 +10,7 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 
-#include "app/providers/recording_status.h"
+#include "app/services/recording_status.h"
 #include "app/services/silence_gate.h"
 #include "async/stream.h"
 #include "async/subscription.h"

@@ -1,8 +1,8 @@
 #include "app/window/minimize_observer.h"
 
-#include "app/app_router.h"
-#include "app/providers/platform_plugins.h"
+#include "app/providers/app_router_provider.h"
 #include "app/providers/recent_tasks.h"
+#include "app/services/platform_plugins.h"
 #include "app/window/restore_large_window.h"
 #include "app/window/signout_on_close_observer.h"
 #include "app/window/strip_window.h"

@@ -1,7 +1,7 @@
 #include "app/window/signout_on_close_observer.h"
 
-#include "app/providers/auth_repository_provider.h"
-#include "app/providers/platform_plugins.h"
+#include "app/repositories/auth_repository_provider.h"
+#include "app/services/platform_plugins.h"
 #include "async/completion.h"
 #include "async/detached.h"
 #include "async/scheduler.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/providers/platform_plugins.h"
+#include "app/services/platform_plugins.h"
 #include "app/window/restore_large_window.h"
 #include "app/window/window_centering.h"
 #include "app/window/window_geometry_queue.h"

@@ -11,15 +11,15 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app/app_router_provider.h"
 #include "app/providers/ai_session_flags.h"
 #include "app/providers/ai_tasks.h"
-#include "app/providers/preferences_store_provider.h"
+#include "app/providers/app_router_provider.h"
 #include "app/providers/user_info_provider.h"
 #include "app/scribe/ai_repository_provider.h"
 #include "app/scribe/firebase_ai_repository.h"
 #include "app/scribe/model_provider.h"
 #include "app/services/audio_record_service.h"
+#include "app/services/preferences_store_provider.h"
 #include "async/detached.h"
 #include "async/manual_scheduler.h"
 #include "console/console.h"

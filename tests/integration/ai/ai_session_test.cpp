@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/providers/audio_recorder_providers.h"
+#include "app/services/audio_recorder_providers.h"
 #include "integration/ai/ai_scribe_fixture.h"
 
 // Sessions: identification, the chat opened once per patient, pictures, and what happens when

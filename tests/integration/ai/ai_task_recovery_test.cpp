@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/providers/message_area_key_provider.h"
 #include "app/providers/tasks_awaiting_database.h"
+#include "app/services/message_area_key_provider.h"
 #include "backend/firestore/firestore.h"
 #include "integration/ai/ai_scribe_fixture.h"
 #include "support/peers/tcp_proxy.h"

@@ -7,10 +7,10 @@
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
-#include "app/providers/app_config_provider.h"
-#include "app/providers/auth_repository_provider.h"
 #include "app/providers/auth_state_provider.h"
-#include "app/providers/ui_engine_provider.h"
+#include "app/repositories/auth_repository_provider.h"
+#include "app/services/app_config_provider.h"
+#include "app/services/ui_engine_provider.h"
 #include "async/blocking_wait.h"
 #include "async/loop.h"
 #include "async/manual_scheduler.h"
@@ -19,11 +19,11 @@
 #include "integration/auth/sign_in_test_support.h"
 #include "portal_sign_in/success_page.h"
 #include "state/container.h"
+#include "support/fixture_engine.h"
+#include "support/loopback_probe.h"
 #include "support/peers/auth_emulator.h"
 #include "support/peers/peer_suite.h"
 #include "support/stream_recorder.h"
-#include "support/fixture_engine.h"
-#include "support/loopback_probe.h"
 
 // The Apple sign-in through the web portal, sign-out and the providers, against the Auth
 // emulator. The credential store is unreachable here, so every Google sign-out fails inside

@@ -13,19 +13,19 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app/app_router_provider.h"
 #include "app/features/hot_keys/hot_key_observer.h"
 #include "app/hot_key_layer.h"
 #include "app/providers/ai_session_flags.h"
 #include "app/providers/ai_tasks.h"
-#include "app/providers/device_preferences_providers.h"
-#include "app/providers/keyboard_input_provider.h"
-#include "app/providers/preferences_store_provider.h"
+#include "app/providers/app_router_provider.h"
 #include "app/providers/selected_patient.h"
 #include "app/providers/user_info_provider.h"
 #include "app/repositories/ai_repository.h"
 #include "app/scribe/ai_repository_provider.h"
 #include "app/scribe/copy_note.h"
+#include "app/services/device_preferences_providers.h"
+#include "app/services/keyboard_input_provider.h"
+#include "app/services/preferences_store_provider.h"
 #include "async/detached.h"
 #include "async/manual_scheduler.h"
 #include "bridge_on_engine.h"

@@ -11,7 +11,7 @@
 #include "app/features/session/recording_visualizer.h"
 #include "app/features/session/session_buttons.h"
 #include "app/providers/ai_session_flags.h"
-#include "app/providers/recorder_detecting.h"
+#include "app/services/recorder_detecting.h"
 #include "app/widgets/button.h"
 #include "integration/main_frame/main_frame_fixture.h"
 #include "integration/screens/layout_checks.h"

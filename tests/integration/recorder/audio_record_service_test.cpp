@@ -15,21 +15,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/providers/audio_recorder_providers.h"
-#include "app/providers/device_preferences_providers.h"
-#include "app/providers/preferences_store_provider.h"
-#include "app/providers/recorder_detecting.h"
-#include "app/providers/recording_status.h"
-#include "app/providers/ui_engine_provider.h"
+#include "app/services/audio_recorder_providers.h"
+#include "app/services/device_preferences_providers.h"
+#include "app/services/preferences_store_provider.h"
+#include "app/services/recorder_detecting.h"
+#include "app/services/recording_status.h"
+#include "app/services/ui_engine_provider.h"
 #include "async/blocking_wait.h"
 #include "async/loop.h"
 #include "async/manual_scheduler.h"
-#include "support/fixture_engine.h"
 #include "integration/audio/audio_tools.h"
 #include "integration/audio/mic_feeder.h"
 #include "plugins/audio_capture/audio_capture_registration.h"
 #include "state/container.h"
 #include "support/audio_samples.h"
+#include "support/fixture_engine.h"
 
 namespace zovra::app {
 namespace {

@@ -9,14 +9,14 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
-#include "app/providers/ui_engine_provider.h"
 #include "app/services/screenshot_controller.h"
+#include "app/services/ui_engine_provider.h"
 #include "async/blocking_wait.h"
 #include "async/loop.h"
 #include "async/manual_scheduler.h"
-#include "support/fixture_engine.h"
 #include "plugins/screen_capture/screen_capture_registration.h"
 #include "state/container.h"
+#include "support/fixture_engine.h"
 
 namespace zovra::app {
 namespace {

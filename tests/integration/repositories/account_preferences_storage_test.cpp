@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "app/providers/account_settings_providers.h"
-#include "app/providers/auth_repository_provider.h"
 #include "app/providers/note_preferences_providers.h"
-#include "app/providers/ui_engine_provider.h"
 #include "app/providers/user_info_provider.h"
+#include "app/repositories/auth_repository_provider.h"
 #include "app/scribe/model_provider.h"
+#include "app/services/ui_engine_provider.h"
 #include "async/blocking_wait.h"
 #include "backend/plugins/backend_kit.h"
 #include "engine/ui_engine.h"

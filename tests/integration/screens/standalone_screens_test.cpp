@@ -8,8 +8,8 @@
 
 #include "app/features/gate/no_connection_screen.h"
 #include "app/features/gate/update_required_screen.h"
-#include "app/providers/connectivity_provider.h"
-#include "app/providers/ui_engine_provider.h"
+#include "app/services/connectivity_provider.h"
+#include "app/services/ui_engine_provider.h"
 #include "app/widgets/button.h"
 #include "app/window/restore_large_window.h"
 #include "async/blocking_wait.h"

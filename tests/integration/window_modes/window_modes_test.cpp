@@ -12,14 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "app/app_router.h"
-#include "app/app_router_provider.h"
 #include "app/main_mode.h"
-#include "app/providers/auth_repository_provider.h"
+#include "app/providers/app_router_provider.h"
 #include "app/providers/auth_state_provider.h"
-#include "app/providers/connectivity_provider.h"
-#include "app/providers/platform_plugins.h"
 #include "app/providers/user_info_provider.h"
 #include "app/repositories/auth_repository.h"
+#include "app/repositories/auth_repository_provider.h"
+#include "app/services/connectivity_provider.h"
+#include "app/services/platform_plugins.h"
 #include "app/widgets/drag_area.h"
 #include "app/window/restore_large_window.h"
 #include "app/window/strip_window.h"
@@ -76,7 +76,7 @@ class WindowModesTest : public WindowFixture {
          authStateProvider.overrideWith([this](state::Ref) { return auth->states.stream(); }),
          userInfoProvider.overrideWith([](state::Ref) { return readyUser(); }),
          authRepositoryProvider.overrideWithValue(auth), windowControlProvider.overrideWithValue(control),
-         displayInfoProvider.overrideWithValue(displays)});
+         displayInfoProvider.overrideWithValue(displays), appRouterProvider.overrideWith(appRouter)});
     capture = console::addSink([this](std::string_view line) { lines.emplace_back(line); });
     watching = root->listen(appRouterProvider, [](const auto&, const auto&) {});
     router = root->read(appRouterProvider);

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "app/providers/ai_tasks.h"
-#include "app/providers/app_config_provider.h"
 #include "app/providers/recent_tasks.h"
 #include "app/scribe/ai_repository_provider.h"
+#include "app/services/app_config_provider.h"
 #include "async/loop.h"
 #include "async/manual_scheduler.h"
 #include "state/container.h"

@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "app/providers/app_config_provider.h"
 #include "app/services/app_config.h"
+#include "app/services/app_config_provider.h"
 #include "state/container.h"
 #include "state/state_error.h"
 

@@ -6,11 +6,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "app/providers/connectivity_provider.h"
-#include "app/providers/message_area_key_provider.h"
-#include "app/providers/preferences_store_provider.h"
-#include "app/providers/snackbar_message_provider.h"
-#include "app/providers/ui_engine_provider.h"
+#include "app/services/connectivity_provider.h"
+#include "app/services/message_area_key_provider.h"
+#include "app/services/preferences_store_provider.h"
+#include "app/services/snackbar_message_provider.h"
+#include "app/services/ui_engine_provider.h"
 #include "app/widgets/message_area.h"
 #include "async/blocking_wait.h"
 #include "async/loop.h"

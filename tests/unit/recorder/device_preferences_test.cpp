@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "app/providers/device_preferences_providers.h"
-#include "app/providers/preferences_store_provider.h"
+#include "app/services/device_preferences_providers.h"
+#include "app/services/preferences_store_provider.h"
 #include "async/detached.h"
 #include "async/loop.h"
 #include "state/container.h"

@@ -8,14 +8,14 @@
 #include <gtest/gtest.h>
 
 #include "app/app_router.h"
-#include "app/app_router_provider.h"
 #include "app/main_mode.h"
 #include "app/providers/account_settings_providers.h"
 #include "app/providers/ai_session_flags.h"
+#include "app/providers/app_router_provider.h"
 #include "app/providers/auth_state_provider.h"
-#include "app/providers/connectivity_provider.h"
-#include "app/providers/platform_plugins.h"
 #include "app/providers/user_info_provider.h"
+#include "app/services/connectivity_provider.h"
+#include "app/services/platform_plugins.h"
 #include "async/completion.h"
 #include "async/detached.h"
 #include "async/loop.h"
@@ -156,7 +156,7 @@ struct SignInRoad {
            ref.watch(authStateProvider);
            return readRecord(this);
          }),
-         windowControlProvider.overrideWithValue(window)});
+         windowControlProvider.overrideWithValue(window), appRouterProvider.overrideWith(appRouter)});
     // Watched, as the root view watches it: the router lives as long as that.
     watching = container->listen(appRouterProvider, [](const auto&, const auto&) {});
     router = container->read(appRouterProvider);

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "app/providers/ai_tasks.h"
-#include "app/providers/auth_repository_provider.h"
-#include "app/providers/platform_plugins.h"
 #include "app/providers/recent_tasks.h"
+#include "app/repositories/auth_repository_provider.h"
+#include "app/services/platform_plugins.h"
 #include "app/widgets/width_switch.h"
 #include "app/window/minimize_observer.h"
 #include "app/window/signout_on_close_observer.h"

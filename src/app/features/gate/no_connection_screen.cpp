@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "app/features/gate/gate_layouts.h"
-#include "app/providers/connectivity_provider.h"
-#include "app/providers/platform_plugins.h"
+#include "app/services/connectivity_provider.h"
+#include "app/services/platform_plugins.h"
 #include "app/widgets/button.h"
 #include "app/widgets/height_switch.h"
 #include "app/widgets/icons.h"

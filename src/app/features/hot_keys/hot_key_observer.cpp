@@ -7,8 +7,8 @@
 #include <QGuiApplication>
 #include <QVBoxLayout>
 
-#include "app/providers/device_preferences_providers.h"
-#include "app/providers/platform_plugins.h"
+#include "app/services/device_preferences_providers.h"
+#include "app/services/platform_plugins.h"
 #include "console/console.h"
 
 namespace zovra::app {

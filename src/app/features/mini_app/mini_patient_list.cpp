@@ -7,9 +7,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/app_router_provider.h"
+#include "app/providers/app_router_provider.h"
 #include "app/providers/fb_patient_list.h"
-#include "app/providers/platform_plugins.h"
+#include "app/services/platform_plugins.h"
 #include "app/widgets/card.h"
 #include "app/widgets/icons.h"
 #include "app/widgets/labels.h"

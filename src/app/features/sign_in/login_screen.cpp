@@ -5,7 +5,7 @@
 
 #include "app/features/gate/gate_layouts.h"
 #include "app/providers/auth_controller.h"
-#include "app/providers/platform_plugins.h"
+#include "app/services/platform_plugins.h"
 #include "app/widgets/button.h"
 #include "app/widgets/card.h"
 #include "app/widgets/error_in_words.h"

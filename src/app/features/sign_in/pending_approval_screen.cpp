@@ -5,9 +5,9 @@
 
 #include "app/features/gate/gate_layouts.h"
 #include "app/providers/auth_controller.h"
-#include "app/providers/platform_plugins.h"
 #include "app/providers/user_info_provider.h"
-#include "app/providers/web_portal_address_provider.h"
+#include "app/services/platform_plugins.h"
+#include "app/services/web_portal_address_provider.h"
 #include "app/widgets/button.h"
 #include "app/widgets/card.h"
 #include "app/widgets/height_switch.h"

@@ -1,4 +1,4 @@
-#include "app/providers/application_version_provider.h"
+#include "app/services/application_version_provider.h"
 
 #include "app/services/application_version.h"
 #include "async/loop.h"

@@ -1,8 +1,8 @@
-#include "app/providers/connectivity_provider.h"
+#include "app/services/connectivity_provider.h"
 
 #include <algorithm>
 
-#include "app/providers/ui_engine_provider.h"
+#include "app/services/ui_engine_provider.h"
 
 namespace zovra::app {
 

@@ -1,4 +1,4 @@
-#include "app/providers/message_area_key_provider.h"
+#include "app/services/message_area_key_provider.h"
 
 namespace zovra::app {
 

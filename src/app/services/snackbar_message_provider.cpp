@@ -1,8 +1,8 @@
-#include "app/providers/snackbar_message_provider.h"
+#include "app/services/snackbar_message_provider.h"
 
 #include <utility>
 
-#include "app/providers/message_area_key_provider.h"
+#include "app/services/message_area_key_provider.h"
 #include "state/state_error.h"
 
 namespace zovra::app {

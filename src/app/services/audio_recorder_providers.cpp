@@ -1,6 +1,6 @@
-#include "app/providers/audio_recorder_providers.h"
+#include "app/services/audio_recorder_providers.h"
 
-#include "app/providers/ui_engine_provider.h"
+#include "app/services/ui_engine_provider.h"
 #include "console/console.h"
 
 namespace zovra::app {

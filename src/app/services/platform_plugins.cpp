@@ -1,6 +1,6 @@
-#include "app/providers/platform_plugins.h"
+#include "app/services/platform_plugins.h"
 
-#include "app/providers/ui_engine_provider.h"
+#include "app/services/ui_engine_provider.h"
 
 namespace zovra::app {
 

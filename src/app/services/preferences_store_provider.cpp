@@ -1,4 +1,4 @@
-#include "app/providers/preferences_store_provider.h"
+#include "app/services/preferences_store_provider.h"
 
 namespace zovra::app {
 

@@ -1,6 +1,6 @@
-#include "app/providers/web_portal_address_provider.h"
+#include "app/services/web_portal_address_provider.h"
 
-#include "app/providers/app_config_provider.h"
+#include "app/services/app_config_provider.h"
 
 namespace zovra::app {
 

@@ -1,8 +1,8 @@
-#include "app/providers/auth_repository_provider.h"
+#include "app/repositories/auth_repository_provider.h"
 
-#include "app/providers/app_config_provider.h"
-#include "app/providers/ui_engine_provider.h"
 #include "app/repositories/firebase_auth_repository.h"
+#include "app/services/app_config_provider.h"
+#include "app/services/ui_engine_provider.h"
 #include "backend/plugins/backend_auth.h"
 #include "plugins/link_opener/link_opener_plugin.h"
 

@@ -1,4 +1,4 @@
-#include "app/providers/app_config_provider.h"
+#include "app/services/app_config_provider.h"
 
 namespace zovra::app {
 

@@ -1,9 +1,9 @@
-#include "app/providers/device_preferences_providers.h"
+#include "app/services/device_preferences_providers.h"
 
 #include <memory>
 #include <utility>
 
-#include "app/providers/preferences_store_provider.h"
+#include "app/services/preferences_store_provider.h"
 #include "async/detached.h"
 
 namespace zovra::app {

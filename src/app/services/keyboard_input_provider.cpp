@@ -1,6 +1,6 @@
-#include "app/providers/keyboard_input_provider.h"
+#include "app/services/keyboard_input_provider.h"
 
-#include "app/providers/ui_engine_provider.h"
+#include "app/services/ui_engine_provider.h"
 
 namespace zovra::app {
 

@@ -1,4 +1,4 @@
-#include "app/providers/ui_engine_provider.h"
+#include "app/services/ui_engine_provider.h"
 
 namespace zovra::app {
 

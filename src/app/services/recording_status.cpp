@@ -1,4 +1,4 @@
-#include "app/providers/recording_status.h"
+#include "app/services/recording_status.h"
 
 namespace zovra::app {
 

@@ -1,4 +1,4 @@
-#include "app/providers/recorder_detecting.h"
+#include "app/services/recorder_detecting.h"
 
 namespace zovra::app {
 
