@@ -14,7 +14,7 @@ const state::Provider<std::shared_ptr<AIRepository>> aiRepositoryProvider(
     "aiRepositoryProvider", state::Lifetime::keepAlive, [](state::Ref ref) -> std::shared_ptr<AIRepository> {
       ref.read(recentTasksProvider);
       const std::size_t limit = ref.read(aiRequestSizeLimitProvider);
-      return FirebaseAIRepository::create(std::move(ref), limit);
+      return FirebaseAIRepository::create(FirebaseAIRepository::dependenciesOf(std::move(ref)), limit);
     });
 
 }  // namespace zovra::app

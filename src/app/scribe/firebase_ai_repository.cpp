@@ -4,7 +4,11 @@
 #include <utility>
 
 #include "app/providers/ai_session_flags.h"
+#include "app/providers/ai_tasks.h"
 #include "app/providers/app_router_provider.h"
+#include "app/providers/recent_tasks.h"
+#include "app/providers/tasks_awaiting_database.h"
+#include "app/providers/user_info_provider.h"
 #include "app/repositories/firebase_storage_repository.h"
 #include "app/scribe/ai/ai_tools.h"
 #include "app/scribe/ai/identification_request.h"
@@ -46,15 +50,43 @@ std::string presence(const std::optional<std::string>& value) {
 
 }  // namespace
 
-std::shared_ptr<FirebaseAIRepository> FirebaseAIRepository::create(state::Ref ref, std::size_t requestSizeLimit) {
-  return std::make_shared<FirebaseAIRepository>(std::move(ref), requestSizeLimit);
+FirebaseAIRepository::Dependencies FirebaseAIRepository::dependenciesOf(state::Ref ref) {
+  return {
+      .recorder = [ref] { return ref.read(audioRecorderProvider); },
+      .chosenMicrophoneId = [ref] { return ref.read(selectedMicrophoneIdProvider); },
+      .followRecordingStatus =
+          [ref](std::function<void(const RecordingStatus&, const RecordingStatus&)> listener) {
+            ref.listen(recordingStatusProvider, std::move(listener));
+          },
+      .screenshots = [ref] { return ref.notifier(screenshotControllerProvider); },
+      .model = [ref] { return ref.readFuture(modelProvider); },
+      .storage = [ref] { return ref.read(storageRepositoryProvider); },
+      .pending = [ref] { return ref.notifier(aiIsPendingProvider); },
+      .recording = [ref] { return ref.notifier(aiIsRecordingProvider); },
+      .sessionPatient = [ref] { return ref.notifier(aISelectedPatientIdProvider); },
+      .tasks = [ref] { return ref.notifier(aiTasksProvider); },
+      .recentTasks = [ref] { return ref.read(recentTasksProvider); },
+      .tasksAwaitingDatabase = [ref] { return ref.notifier(tasksAwaitingDatabaseProvider); },
+      .debugMode =
+          [ref] {
+            const auto user = ref.read(userInfoProvider).value();
+            return user && user->debugMode();
+          },
+      .router = [ref] { return ref.read(appRouterProvider); },
+      .showMessage = [ref](const std::string& message) { ref.read(snackbarMessageProvider)->setMessage(message); },
+  };
 }
 
-FirebaseAIRepository::FirebaseAIRepository(state::Ref ref, std::size_t requestSizeLimit)
-    : _ref(std::move(ref)), _requestSizeLimit(requestSizeLimit) {
+std::shared_ptr<FirebaseAIRepository> FirebaseAIRepository::create(Dependencies dependencies,
+                                                                   std::size_t requestSizeLimit) {
+  return std::make_shared<FirebaseAIRepository>(std::move(dependencies), requestSizeLimit);
+}
+
+FirebaseAIRepository::FirebaseAIRepository(Dependencies dependencies, std::size_t requestSizeLimit)
+    : _dependencies(std::move(dependencies)), _requestSizeLimit(requestSizeLimit) {
   // A recording the microphone or the audio system cut short keeps what came before; the
   // physician should know that the rest of the consultation is not being heard.
-  _ref.listen(recordingStatusProvider, [this](const RecordingStatus& before, const RecordingStatus& now) {
+  _dependencies.followRecordingStatus([this](const RecordingStatus& before, const RecordingStatus& now) {
     if (now.interruption && now.interruption != before.interruption && isRecording()) {
       showMessage(std::string(kRecordingInterrupted) + *now.interruption);
     }
@@ -285,8 +317,8 @@ QCoro::Task<void> FirebaseAIRepository::startRecording() {
 
 QCoro::Task<void> FirebaseAIRepository::startRecorder(bool retry) {
   auto self = shared_from_this();
-  const std::optional<std::string> savedId = _ref.read(selectedMicrophoneIdProvider);
-  const auto recorder = _ref.read(audioRecorderProvider);
+  const std::optional<std::string> savedId = _dependencies.chosenMicrophoneId();
+  const auto recorder = _dependencies.recorder();
   const auto devices = co_await recorder->getMicrophones();
   std::optional<plugins::InputDevice> device;
   for (const auto& candidate : devices) {
@@ -307,7 +339,7 @@ QCoro::Task<std::optional<QByteArray>> FirebaseAIRepository::stopRecording() {
   setRecording(false);
   std::optional<QByteArray> bytes;
   try {
-    bytes = co_await _ref.read(audioRecorderProvider)->stop();
+    bytes = co_await _dependencies.recorder()->stop();
   } catch (...) {
     printLine("The recorder did not stop cleanly: " + errorText());
   }
@@ -318,7 +350,7 @@ QCoro::Task<std::optional<QByteArray>> FirebaseAIRepository::stopRecording() {
 QCoro::Task<std::optional<QByteArray>> FirebaseAIRepository::takeScreenshot() {
   auto self = shared_from_this();
   try {
-    co_return co_await _ref.notifier(screenshotControllerProvider)->takeScreenshot();
+    co_return co_await _dependencies.screenshots()->takeScreenshot();
   } catch (...) {
     printLine("The screenshot failed: " + errorText());
   }
@@ -345,8 +377,8 @@ QCoro::Task<std::shared_ptr<genai::ChatSession>> FirebaseAIRepository::getChat(s
   _chatOpenings[patientId] = opened;
   std::shared_ptr<genai::ChatSession> chat;
   try {
-    const Patient patient = co_await storage()->getPatientData(patientId);
-    const genai::GenerativeModel model = co_await _ref.readFuture(modelProvider);
+    const Patient patient = co_await _dependencies.storage()->getPatientData(patientId);
+    const genai::GenerativeModel model = co_await _dependencies.model();
     chat = model.startChat(ai::chatPrimingHistory(patient));
     _chatSessions[patientId] = chat;
   } catch (...) {
@@ -367,7 +399,7 @@ QCoro::Task<void> FirebaseAIRepository::identify(QByteArray screenshot, std::uin
   printLine("Tool 2: unidentifiedPatient");
   printLine("Tool 1 JSON: " + ai::selectOrAddPatientTool().toJson().dump());
   printLine("Tool 2 JSON: " + ai::unidentifiedPatientTool().toJson().dump());
-  const genai::GenerativeModel model = co_await _ref.readFuture(modelProvider);
+  const genai::GenerativeModel model = co_await _dependencies.model();
   std::vector<genai::Content> contents = ai::identificationRequestContents(screenshot);
   const auto response = co_await model.generateContent(std::move(contents), ai::identificationRequestOptions());
   for (const auto& call : response.functionCalls()) {
@@ -400,7 +432,7 @@ QCoro::Task<void> FirebaseAIRepository::selectOrAddPatient(genai::Json args, std
 
   co_await patientListLoaded();
   if (ended(session)) co_return;
-  const PatientDemographics demographics = storage()->patientDemographicsMap();
+  const PatientDemographics demographics = _dependencies.storage()->patientDemographicsMap();
   printLine("mrn: " + presence(mrn));
   printLine("name: " + presence(nameText));
   if (const auto found = ai::findMatchingPatient(demographics, mrn, nameText)) {
@@ -416,7 +448,7 @@ QCoro::Task<void> FirebaseAIRepository::selectOrAddPatient(genai::Json args, std
   if (birthdate) fields["birthdate"] = *birthdate;
   if (phone) fields["phone"] = *phone;
   if (pcp) fields["pcp"] = *pcp;
-  const backend::DocumentReference added = co_await storage()->addNewPatient(std::move(fields));
+  const backend::DocumentReference added = co_await _dependencies.storage()->addNewPatient(std::move(fields));
   printLine("Added new patient with ID: " + added.id());
   // A force stop meanwhile: the patient exists, but the ended session selects nobody.
   if (ended(session)) co_return;
@@ -428,21 +460,17 @@ QCoro::Task<void> FirebaseAIRepository::patientListLoaded() {
   // Only cached patients are searched; in strip mode nothing else may be listening to the
   // list, so this wait has a subscription of its own, and gives up after a while.
   const auto loaded = async::Completion::create();
-  const auto subscription = storage()->allPatients().subscribe([loaded](const auto&) { loaded->complete(); },
+  const auto subscription = _dependencies.storage()->allPatients().subscribe([loaded](const auto&) { loaded->complete(); },
                                                                [loaded](std::exception_ptr) { loaded->complete(); });
   const auto timeLimit = async::scheduler().callAfter(kPatientListWait, [loaded] { loaded->complete(); });
   auto waiting = loaded->wait();
   co_await waiting;
 }
 
-bool FirebaseAIRepository::isRecording() const { return _ref.read(aiIsRecordingProvider); }
-
-std::shared_ptr<FirebaseStorageRepository> FirebaseAIRepository::storage() const {
-  return _ref.read(storageRepositoryProvider);
-}
+bool FirebaseAIRepository::isRecording() const { return _dependencies.recording()->state(); }
 
 std::optional<std::string> FirebaseAIRepository::selectedPatientId() const {
-  return _ref.read(aISelectedPatientIdProvider);
+  return _dependencies.sessionPatient()->state();
 }
 
 // The flags are set where the session moves on; failing to set one must not stop the move.
@@ -456,24 +484,24 @@ void FirebaseAIRepository::setFlag(Change change) const {
 }
 
 void FirebaseAIRepository::setPending(bool pending) const {
-  setFlag([&] { _ref.notifier(aiIsPendingProvider)->set(pending); });
+  setFlag([&] { _dependencies.pending()->set(pending); });
 }
 
 void FirebaseAIRepository::setRecording(bool recording) const {
-  setFlag([&] { _ref.notifier(aiIsRecordingProvider)->set(recording); });
+  setFlag([&] { _dependencies.recording()->set(recording); });
 }
 
 void FirebaseAIRepository::setPatientId(const std::string& id) const {
-  setFlag([&] { _ref.notifier(aISelectedPatientIdProvider)->setPatientId(id); });
+  setFlag([&] { _dependencies.sessionPatient()->setPatientId(id); });
 }
 
 void FirebaseAIRepository::clearPatientId() const {
-  setFlag([&] { _ref.notifier(aISelectedPatientIdProvider)->clearPatientId(); });
+  setFlag([&] { _dependencies.sessionPatient()->clearPatientId(); });
 }
 
 void FirebaseAIRepository::showMessage(const std::string& message) const {
   try {
-    _ref.read(snackbarMessageProvider)->setMessage(message);
+    _dependencies.showMessage(message);
   } catch (...) {
     printLine("The message \"" + message + "\" could not be shown: " + errorText());
   }
@@ -481,7 +509,7 @@ void FirebaseAIRepository::showMessage(const std::string& message) const {
 
 void FirebaseAIRepository::navigate(const std::string& location) const {
   try {
-    _ref.read(appRouterProvider)->go(location);
+    _dependencies.router()->go(location);
   } catch (...) {
     printLine("Navigation to " + location + " failed: " + errorText());
   }
@@ -489,7 +517,7 @@ void FirebaseAIRepository::navigate(const std::string& location) const {
 
 std::string FirebaseAIRepository::currentLocation() const {
   try {
-    return _ref.read(appRouterProvider)->location();
+    return _dependencies.router()->location();
   } catch (...) {
     printLine("The current location is unknown: " + errorText());
     return {};

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 
+#include "app/models/ai_task.h"
 #include "app/models/task_status.h"
 #include "app/repositories/ai_repository.h"
 #include "app/scribe/ai/request_size.h"
@@ -21,6 +23,7 @@
 #include "genai/chat_session.h"
 #include "genai/content.h"
 #include "genai/function_call.h"
+#include "genai/generative_model.h"
 #include "genai/generate_content_response.h"
 #include "genai/json.h"
 #include "genai/send_queue.h"
@@ -32,7 +35,15 @@ class Router;
 
 namespace zovra::app {
 
+class AISelectedPatientId;
+class AiIsPending;
+class AiIsRecording;
+class AiTasks;
+class AudioRecordService;
 class FirebaseStorageRepository;
+class ScreenshotController;
+class TasksAwaitingDatabase;
+struct RecordingStatus;
 
 // The AI scribe: the session (recording, pictures, the patient found on screen or chosen, the
 // patient's chat session with the model) and the queue that turns each stopped recording into
@@ -60,6 +71,36 @@ class FirebaseAIRepository final : public AIRepository, public std::enable_share
   // A model that was busy or did not answer in time is asked once more after this wait.
   static constexpr std::chrono::seconds kModelRetryDelay{2};
 
+  // All that the scribe uses of the rest of the application. Each is reached when it is used,
+  // never kept: the session's flags and the task lists are the ones the screens watch, and the
+  // message area exists only once the root view has bound it.
+  struct Dependencies {
+    std::function<std::shared_ptr<AudioRecordService>()> recorder;
+    // The microphone the physician chose; none leaves the choice to the recorder.
+    std::function<std::optional<std::string>()> chosenMicrophoneId;
+    // Calls the listener on each change of what happened to the recording, for the scribe's life.
+    std::function<void(std::function<void(const RecordingStatus&, const RecordingStatus&)>)> followRecordingStatus;
+    std::function<std::shared_ptr<ScreenshotController>()> screenshots;
+    // The model as the physician's preferences set it up, once they have been read.
+    std::function<QCoro::Task<genai::GenerativeModel>()> model;
+    std::function<std::shared_ptr<FirebaseStorageRepository>()> storage;
+    std::function<std::shared_ptr<AiIsPending>()> pending;
+    std::function<std::shared_ptr<AiIsRecording>()> recording;
+    std::function<std::shared_ptr<AISelectedPatientId>()> sessionPatient;
+    std::function<std::shared_ptr<AiTasks>()> tasks;
+    // The strip's tasks, which keep a task that the task list has pushed out.
+    std::function<std::vector<AITask>()> recentTasks;
+    std::function<std::shared_ptr<TasksAwaitingDatabase>()> tasksAwaitingDatabase;
+    // Whether the user's record asks for the debug uploads; false while it is read.
+    std::function<bool()> debugMode;
+    std::function<std::shared_ptr<routing::Router>()> router;
+    // A message in the message area; fails while there is none.
+    std::function<void(const std::string&)> showMessage;
+  };
+
+  // The dependencies as the providers reached through `ref` give them.
+  static Dependencies dependenciesOf(state::Ref ref);
+
   // What the queue keeps of a task from its stop until it completes or is cancelled.
   struct PendingTaskData {
     std::optional<QByteArray> audioBytes;
@@ -69,11 +110,10 @@ class FirebaseAIRepository final : public AIRepository, public std::enable_share
     TaskStatus status = TaskStatus::pending;
   };
 
-  // `ref` reaches the other providers at each use; `requestSizeLimit` bounds each request to
-  // the model, in bytes.
-  static std::shared_ptr<FirebaseAIRepository> create(state::Ref ref,
+  // `requestSizeLimit` bounds each request to the model, in bytes.
+  static std::shared_ptr<FirebaseAIRepository> create(Dependencies dependencies,
                                                       std::size_t requestSizeLimit = ai::kDefaultRequestSizeLimit);
-  FirebaseAIRepository(state::Ref ref, std::size_t requestSizeLimit);
+  FirebaseAIRepository(Dependencies dependencies, std::size_t requestSizeLimit);
 
   QCoro::Task<void> handlePositiveButtonPress() override;
   QCoro::Task<void> handleNegativeButtonPress() override;
@@ -166,8 +206,7 @@ class FirebaseAIRepository final : public AIRepository, public std::enable_share
   std::string patientNameOf(const std::string& taskId) const;
   std::shared_ptr<genai::SendQueue> exchangeGate(const std::string& patientId);
 
-  // Reaching the rest of the application.
-  std::shared_ptr<FirebaseStorageRepository> storage() const;
+  // Reaching the rest of the application: what a failure of it must not stop.
   std::optional<std::string> selectedPatientId() const;
   template <typename Change>
   void setFlag(Change change) const;
@@ -179,7 +218,7 @@ class FirebaseAIRepository final : public AIRepository, public std::enable_share
   void navigate(const std::string& location) const;
   std::string currentLocation() const;
 
-  state::Ref _ref;
+  const Dependencies _dependencies;
   std::size_t _requestSizeLimit;
 
   std::map<std::string, std::shared_ptr<genai::ChatSession>> _chatSessions;

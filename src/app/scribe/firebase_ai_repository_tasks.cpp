@@ -5,11 +5,8 @@
 
 #include "app/models/local_date_time.h"
 #include "app/models/patient.h"
-#include "app/providers/ai_session_flags.h"
 #include "app/providers/ai_tasks.h"
-#include "app/providers/recent_tasks.h"
 #include "app/providers/tasks_awaiting_database.h"
-#include "app/providers/user_info_provider.h"
 #include "app/repositories/firebase_storage_repository.h"
 #include "app/scribe/ai/session_texts.h"
 #include "app/scribe/ai/task_failure_notice.h"
@@ -81,7 +78,7 @@ QCoro::Task<void> FirebaseAIRepository::makeTask(std::string patientId, std::opt
   std::optional<std::string> readError;
   std::string patientName;
   try {
-    const Patient patient = co_await storage()->getPatientData(patientId);
+    const Patient patient = co_await _dependencies.storage()->getPatientData(patientId);
     patientName = patient.name();
   } catch (...) {
     readError = errorText();
@@ -89,7 +86,7 @@ QCoro::Task<void> FirebaseAIRepository::makeTask(std::string patientId, std::opt
   }
   // From here on without a wait: a cancel from the task list always finds the task queued.
   const std::string taskId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-  _ref.notifier(aiTasksProvider)
+  _dependencies.tasks()
       ->addTask(AITask({.id = taskId,
                         .patientId = patientId,
                         .patientName = patientName,
@@ -134,7 +131,7 @@ QCoro::Task<void> FirebaseAIRepository::processTask(std::string taskId) {
   found->second.status = TaskStatus::processing;
   const PendingTaskData data = found->second;
   try {
-    _ref.notifier(aiTasksProvider)->updateTaskStatus(taskId, TaskStatus::processing);
+    _dependencies.tasks()->updateTaskStatus(taskId, TaskStatus::processing);
     printLine("Starting processing for task: " + taskId);
     const auto chat = co_await getChat(data.patientId);
     if (!chat) {
@@ -170,8 +167,7 @@ QCoro::Task<void> FirebaseAIRepository::exchange(std::string taskId, PendingTask
       co_return;
     }
     genai::Content message = co_await taskMessage(taskId, data, *chat);
-    bool debug = false;
-    if (const auto user = _ref.read(userInfoProvider).value()) debug = user->debugMode();
+    const bool debug = _dependencies.debugMode();
     QCoro::Task<genai::GenerateContentResponse> asking = sendToModel(taskId, chat, std::move(message));
     const auto reply = co_await std::move(asking);
     if (!held(taskId)) {
@@ -180,7 +176,7 @@ QCoro::Task<void> FirebaseAIRepository::exchange(std::string taskId, PendingTask
       co_return;
     }
     const std::optional<std::string> transcript = reply.text();
-    if (debug) async::startDetached(storage()->logDebugInfo(data.patientId, data.screenshots, taskId, transcript.value_or("")));
+    if (debug) async::startDetached(_dependencies.storage()->logDebugInfo(data.patientId, data.screenshots, taskId, transcript.value_or("")));
 
     std::optional<backend::ValueMap> noteUpdates;
     std::vector<genai::FunctionCall> calls = reply.functionCalls();
@@ -212,7 +208,7 @@ QCoro::Task<void> FirebaseAIRepository::exchange(std::string taskId, PendingTask
       calls = next.functionCalls();
     }
 
-    const auto tasks = _ref.notifier(aiTasksProvider);
+    const auto tasks = _dependencies.tasks();
     tasks->updateTaskData(taskId, data.screenshots, transcript, noteUpdates);
     tasks->updateTaskStatus(taskId, TaskStatus::completed);
     if (const auto completer = _taskCompleters.find(taskId); completer != _taskCompleters.end()) {
@@ -295,7 +291,7 @@ QCoro::Task<std::optional<genai::Part>> FirebaseAIRepository::applyCall(std::str
     if (const auto repository = weak.lock()) repository->setWaitingForDatabase(taskId, now);
   };
   QCoro::Task<std::optional<backend::DocumentReference>> writing =
-      storage()->updatePatientWhenReachable(patientId, checked.changes, std::move(wanted), std::move(waiting));
+      _dependencies.storage()->updatePatientWhenReachable(patientId, checked.changes, std::move(wanted), std::move(waiting));
   const std::optional<backend::DocumentReference> written = co_await std::move(writing);
   if (!written) co_return std::nullopt;
   co_return ai::updatedPatientResponse(written->id(), checked.rejected);
@@ -305,7 +301,7 @@ void FirebaseAIRepository::setWaitingForDatabase(const std::string& taskId, bool
   printLine(waiting ? "Task " + taskId + " waits for the database to store its note."
                     : "Task " + taskId + " no longer waits for the database.");
   try {
-    _ref.notifier(tasksAwaitingDatabaseProvider)->setWaiting(taskId, waiting);
+    _dependencies.tasksAwaitingDatabase()->setWaiting(taskId, waiting);
   } catch (...) {
     printLine("Task " + taskId + " could not show its wait for the database: " + errorText());
   }
@@ -315,13 +311,13 @@ void FirebaseAIRepository::failTask(const std::string& taskId, const std::string
   if (const auto found = _pendingTaskData.find(taskId); found != _pendingTaskData.end()) {
     found->second.status = TaskStatus::error;
   }
-  _ref.notifier(aiTasksProvider)->updateTaskStatus(taskId, TaskStatus::error, message);
+  _dependencies.tasks()->updateTaskStatus(taskId, TaskStatus::error, message);
   showMessage(ai::taskFailureNotice(patientNameOf(taskId), failure));
 }
 
 std::string FirebaseAIRepository::patientNameOf(const std::string& taskId) const {
   // A task pushed out of the task list is still on the strip's.
-  for (const auto& tasks : {_ref.read(aiTasksProvider), _ref.read(recentTasksProvider)}) {
+  for (const auto& tasks : {_dependencies.tasks()->state(), _dependencies.recentTasks()}) {
     for (const auto& task : tasks) {
       if (task.id() == taskId) return task.patientName();
     }

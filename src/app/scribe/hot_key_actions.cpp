@@ -55,6 +55,13 @@ class Running {
   bool& _flag;
 };
 
+QCoro::Task<void> notePreferencesLoaded(std::shared_ptr<state::Container> container) {
+  auto prelimLoaded = container->notifier(prelimPrefProvider)->loaded();
+  co_await std::move(prelimLoaded);
+  auto orderLoaded = container->notifier(noteInsertionOrderPrefProvider)->loaded();
+  co_await std::move(orderLoaded);
+}
+
 }  // namespace
 
 HotKeySet hotKeySet(bool numpad) {
@@ -62,16 +69,36 @@ HotKeySet hotKeySet(bool numpad) {
   return {PhysicalKey::f10, PhysicalKey::f12, PhysicalKey::f11};
 }
 
-HotKeyActions::HotKeyActions(std::shared_ptr<state::Container> container, std::function<bool()> inMainMode,
-                             std::function<bool()> ownWindowHasFocus)
-    : _container(std::move(container)),
-      _inMainMode(std::move(inMainMode)),
-      _ownWindowHasFocus(std::move(ownWindowHasFocus)) {}
+HotKeyActions::Dependencies HotKeyActions::dependenciesOf(std::shared_ptr<state::Container> container,
+                                                          std::function<bool()> inMainMode,
+                                                          std::function<bool()> ownWindowHasFocus) {
+  return {
+      .inMainMode = std::move(inMainMode),
+      .ownWindowHasFocus = std::move(ownWindowHasFocus),
+      .sessionRunning =
+          [container] { return container->read(aiIsPendingProvider) || container->read(aiIsRecordingProvider); },
+      .scribe = [container] { return container->read(aiRepositoryProvider); },
+      .router = [container] { return container->read(appRouterProvider); },
+      .tasks = [container] { return container->read(aiTasksProvider); },
+      .numpadEnabled = [container] { return container->read(numpadEnabledProvider); },
+      .desktopBridge = [container] { return container->read(desktopBridgeProvider); },
+      .keyboard = [container] { return container->read(keyboardInputProvider); },
+      .sectionSaves = [container] { return container->read(sectionSavesProvider); },
+      .storage = [container] { return container->read(storageRepositoryProvider); },
+      .notePreferencesLoaded = [container] { return notePreferencesLoaded(container); },
+      .prelim = [container] { return container->read(prelimPrefProvider); },
+      .insertionOrder = [container] { return container->read(noteInsertionOrderPrefProvider); },
+      .showMessage =
+          [container](const std::string& text) { container->read(snackbarMessageProvider)->setMessage(text); },
+  };
+}
+
+HotKeyActions::HotKeyActions(Dependencies dependencies) : _dependencies(std::move(dependencies)) {}
 
 void HotKeyActions::startOrAddPicture() {
   printLine("Positive button pressed!");
   if (!actsHere()) return;
-  async::startDetached(_container->read(aiRepositoryProvider)->handlePositiveButtonPress());
+  async::startDetached(_dependencies.scribe()->handlePositiveButtonPress());
 }
 
 void HotKeyActions::startOnPatientOnScreen() {
@@ -83,19 +110,19 @@ void HotKeyActions::startOnPatientOnScreen() {
     showMessage(kNoPatientMessage);
     return;
   }
-  async::startDetached(_container->read(aiRepositoryProvider)->startSelectedPatient(patientId));
+  async::startDetached(_dependencies.scribe()->startSelectedPatient(patientId));
 }
 
 void HotKeyActions::stopRecording() {
   printLine("Negative button pressed!");
   if (!stopActsHere()) return;
-  async::startDetached(_container->read(aiRepositoryProvider)->handleNegativeButtonPress());
+  async::startDetached(_dependencies.scribe()->handleNegativeButtonPress());
 }
 
 void HotKeyActions::stopProcessing() {
   printLine("Stop AI pressed!");
   if (!stopActsHere()) return;
-  async::startDetached(_container->read(aiRepositoryProvider)->stopProcessing());
+  async::startDetached(_dependencies.scribe()->stopProcessing());
   showMessage("Processing cancelled.");
 }
 
@@ -110,7 +137,8 @@ void HotKeyActions::pasteWholeNote() {
 }
 
 std::string HotKeyActions::patientOnScreen() const {
-  const auto& page = _container->read(appRouterProvider)->page();
+  const auto router = _dependencies.router();
+  const auto& page = router->page();
   if (!page) return kNoPatient;
   const auto& parameters = page->state().parameters;
   const auto found = parameters.find("patientId");
@@ -118,13 +146,13 @@ std::string HotKeyActions::patientOnScreen() const {
 }
 
 bool HotKeyActions::actsHere() const {
-  if (_inMainMode()) return true;
+  if (_dependencies.inMainMode()) return true;
   printLine("Hot key ignored: the scribe's screens are not shown");
   return false;
 }
 
 bool HotKeyActions::stopActsHere() const {
-  if (_container->read(aiIsPendingProvider) || _container->read(aiIsRecordingProvider)) return true;
+  if (_dependencies.sessionRunning()) return true;
   return actsHere();
 }
 
@@ -141,7 +169,7 @@ void HotKeyActions::startInsertion(Insertion kind) {
     showMessage(kNoPatientMessage);
     return;
   }
-  if (_ownWindowHasFocus()) {
+  if (_dependencies.ownWindowHasFocus()) {
     printLine("Note insertion refused: the keyboard focus is in this application");
     showMessage(OwnWindowFocusedError::kMessage);
     return;
@@ -158,7 +186,7 @@ void HotKeyActions::startInsertion(Insertion kind) {
 std::optional<std::string> HotKeyActions::noteNotReady(const std::string& patientId) const {
   // Until its task completes, the record holds an older note, or the new patient's template.
   std::optional<TaskStatus> unfinished;
-  for (const AITask& task : _container->read(aiTasksProvider)) {
+  for (const AITask& task : _dependencies.tasks()) {
     if (task.patientId() != patientId || task.status() == TaskStatus::completed) continue;
     // A failed task holds the patient's later tasks: it is the one to act on.
     if (!unfinished || task.status() == TaskStatus::error) unfinished = task.status();
@@ -170,7 +198,7 @@ std::optional<std::string> HotKeyActions::noteNotReady(const std::string& patien
 }
 
 std::vector<PhysicalKey> HotKeyActions::watchedKeys(Insertion kind) const {
-  const HotKeySet keys = hotKeySet(_container->read(numpadEnabledProvider));
+  const HotKeySet keys = hotKeySet(_dependencies.numpadEnabled());
   std::vector<PhysicalKey> watched =
       keyboard_input::keysOf(keys.insert, {.control = kind == Insertion::wholeNote});
   watched.push_back(keys.start);
@@ -183,8 +211,8 @@ QCoro::Task<void> HotKeyActions::insert(std::shared_ptr<HotKeyActions> self, Ins
   std::exception_ptr stopped;
   try {
     Patient patient = co_await noteRecord(self, patientId);
-    NoteInsertion insertion(self->_container->read(desktopBridgeProvider), self->_container->read(keyboardInputProvider),
-                            self->_ownWindowHasFocus, self->watchedKeys(kind));
+    const Dependencies& uses = self->_dependencies;
+    NoteInsertion insertion(uses.desktopBridge(), uses.keyboard(), uses.ownWindowHasFocus, self->watchedKeys(kind));
     if (kind == Insertion::sections) {
       auto inserting = insertSections(self, insertion, std::move(patient));
       co_await std::move(inserting);
@@ -214,8 +242,8 @@ QCoro::Task<void> HotKeyActions::insert(std::shared_ptr<HotKeyActions> self, Ins
 }
 
 QCoro::Task<Patient> HotKeyActions::noteRecord(std::shared_ptr<HotKeyActions> self, std::string patientId) {
-  const auto& container = self->_container;
-  const auto settled = co_await container->read(sectionSavesProvider)->settle(patientId, kSavesLimit);
+  const Dependencies& uses = self->_dependencies;
+  const auto settled = co_await uses.sectionSaves()->settle(patientId, kSavesLimit);
   if (settled.state != SectionSaves::State::saved) {
     const std::string section = sectionName(noteSection(settled.sectionKey));
     throw RecordUnavailableError(
@@ -227,8 +255,7 @@ QCoro::Task<Patient> HotKeyActions::noteRecord(std::shared_ptr<HotKeyActions> se
   // heard of the last ones yet.
   std::optional<Patient> patient;
   try {
-    auto reading = async::withinTimeLimit(container->read(storageRepositoryProvider)->readPatientData(patientId),
-                                          kRecordLimit);
+    auto reading = async::withinTimeLimit(uses.storage()->readPatientData(patientId), kRecordLimit);
     patient = co_await std::move(reading);
   } catch (...) {
     printLine("The record of patient ID " + patientId + " could not be read: " +
@@ -241,27 +268,24 @@ QCoro::Task<Patient> HotKeyActions::noteRecord(std::shared_ptr<HotKeyActions> se
 
 QCoro::Task<void> HotKeyActions::insertSections(std::shared_ptr<HotKeyActions> self, NoteInsertion& insertion,
                                                 Patient patient) {
-  const auto& container = self->_container;
+  const Dependencies& uses = self->_dependencies;
   printLine("copying patient name: patient " + patient.id());
   // Until the user record has been read they hold their defaults, not the user's choice.
-  auto prelimLoaded = container->notifier(prelimPrefProvider)->loaded();
-  co_await std::move(prelimLoaded);
-  auto orderLoaded = container->notifier(noteInsertionOrderPrefProvider)->loaded();
-  co_await std::move(orderLoaded);
-  NoteInsertionItems items = noteInsertionItems(patient, container->read(prelimPrefProvider));
-  auto walking = insertion.insertNote(container->read(noteInsertionOrderPrefProvider), std::move(items),
-                                      [container] { return container->read(prelimPrefProvider); });
+  auto loaded = uses.notePreferencesLoaded();
+  co_await std::move(loaded);
+  NoteInsertionItems items = noteInsertionItems(patient, uses.prelim());
+  auto walking = insertion.insertNote(uses.insertionOrder(), std::move(items), uses.prelim);
   co_await std::move(walking);
 }
 
 void HotKeyActions::completeAndLeave(const std::string& patientId) const {
-  async::startDetached(_container->read(storageRepositoryProvider)->completePatient(patientId));
-  _container->read(appRouterProvider)->go("/0");
+  async::startDetached(_dependencies.storage()->completePatient(patientId));
+  _dependencies.router()->go("/0");
 }
 
 void HotKeyActions::showMessage(const std::string& text) const {
   try {
-    _container->read(snackbarMessageProvider)->setMessage(text);
+    _dependencies.showMessage(text);
   } catch (const std::exception& error) {
     printLine(error.what());
   }

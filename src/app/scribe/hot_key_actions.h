@@ -9,10 +9,16 @@
 
 #include <QCoro/QCoroTask>
 
+#include "app/models/ai_task.h"
+#include "app/repositories/ai_repository.h"
 #include "app/scribe/note_insertion.h"
+#include "routing/router.h"
 #include "state/container.h"
 
 namespace zovra::app {
+
+class FirebaseStorageRepository;
+class SectionSaves;
 
 // The keys of the six hot keys: each with and without control.
 struct HotKeySet {
@@ -30,10 +36,38 @@ HotKeySet hotKeySet(bool numpad);
 // so that a recording can always be ended. Elsewhere a press is printed and does nothing.
 class HotKeyActions final : public std::enable_shared_from_this<HotKeyActions> {
  public:
-  // `inMainMode` tells whether the main screens are shown (signed in, approved, onboarded);
-  // `ownWindowHasFocus` whether the keyboard focus is in one of this application's windows.
-  HotKeyActions(std::shared_ptr<state::Container> container, std::function<bool()> inMainMode,
-                std::function<bool()> ownWindowHasFocus);
+  // All that the hot keys use of the rest of the application. Each is reached when it is used,
+  // never kept: the session, the tasks and the preferences change, and the message area exists
+  // only once the root view has bound it.
+  struct Dependencies {
+    // Whether the main screens are shown (signed in, approved, onboarded).
+    std::function<bool()> inMainMode;
+    // Whether the keyboard focus is in one of this application's windows.
+    std::function<bool()> ownWindowHasFocus;
+    // Whether a session is being started or recorded.
+    std::function<bool()> sessionRunning;
+    std::function<std::shared_ptr<AIRepository>()> scribe;
+    std::function<std::shared_ptr<routing::Router>()> router;
+    std::function<std::vector<AITask>()> tasks;
+    std::function<bool()> numpadEnabled;
+    std::function<std::shared_ptr<desktop_bridge::DesktopBridgePlugin>()> desktopBridge;
+    std::function<std::shared_ptr<keyboard_input::KeyboardInput>()> keyboard;
+    std::function<std::shared_ptr<SectionSaves>()> sectionSaves;
+    std::function<std::shared_ptr<FirebaseStorageRepository>()> storage;
+    // Completes once the prelim phrase and the insertion order hold the user's choice, not
+    // their defaults.
+    std::function<QCoro::Task<void>()> notePreferencesLoaded;
+    std::function<std::string()> prelim;
+    std::function<std::vector<std::string>()> insertionOrder;
+    // A message in the message area; fails while there is none.
+    std::function<void(const std::string&)> showMessage;
+  };
+
+  // The dependencies as the providers of `container` give them.
+  static Dependencies dependenciesOf(std::shared_ptr<state::Container> container, std::function<bool()> inMainMode,
+                                     std::function<bool()> ownWindowHasFocus);
+
+  explicit HotKeyActions(Dependencies dependencies);
 
   // Start a session on the patient the model finds on screen, or add a picture to it.
   void startOrAddPicture();
@@ -81,9 +115,7 @@ class HotKeyActions final : public std::enable_shared_from_this<HotKeyActions> {
                                           Patient patient);
   void completeAndLeave(const std::string& patientId) const;
 
-  std::shared_ptr<state::Container> _container;
-  std::function<bool()> _inMainMode;
-  std::function<bool()> _ownWindowHasFocus;
+  const Dependencies _dependencies;
   bool _inserting = false;
   // Whether a press ignored during the running insertion was told so.
   bool _toldBusy = false;

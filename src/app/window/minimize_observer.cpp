@@ -15,14 +15,24 @@
 
 namespace zovra::app {
 
-double MinimizeObserver::calculateHeight() const {
-  // The strip lists the tasks of the compact task list: its height counts the same ones.
-  return stripHeight(_ref.read(recentTasksProvider).size());
+MinimizeObserver::Dependencies MinimizeObserver::dependenciesOf(state::Ref ref) {
+  return {
+      .window = [ref] { return ref.read(windowControlProvider); },
+      .displays = [ref] { return ref.read(displayInfoProvider); },
+      .geometryQueue = [ref] { return ref.read(windowGeometryQueueProvider); },
+      // The strip lists the tasks of the compact task list: its height counts the same ones.
+      .stripTasks = [ref] { return ref.read(recentTasksProvider).size(); },
+      .closing = [ref] { return ref.read(signoutOnCloseObserverProvider)->closing(); },
+      .stripPosition = [ref] { return ref.notifier(positionProvider); },
+      .largePosition = [ref] { return ref.notifier(largePositionProvider); },
+  };
 }
+
+double MinimizeObserver::calculateHeight() const { return stripHeight(_dependencies.stripTasks()); }
 
 void MinimizeObserver::onWindowBlur() {
   // The window hidden on its way to closing loses the focus too: that is no user leaving it.
-  if (_ref.read(signoutOnCloseObserverProvider)->closing()) return;
+  if (_dependencies.closing()) return;
   console::printLine("Window lost focus");
   async::startDetached(shrinkAfterBlur());
 }
@@ -43,7 +53,7 @@ QCoro::Task<void> MinimizeObserver::shrinkAfterMinimize() {
   auto self = shared_from_this();
   if (auto navigator = rootNavigatorKey().currentNavigator()) navigator->popUntilFirst();
   co_await async::nextTurn();
-  const auto window = _ref.read(windowControlProvider);
+  const auto window = _dependencies.window();
   co_await window->show();
   co_await placeStrip();
 }
@@ -52,7 +62,7 @@ QCoro::Task<void> MinimizeObserver::placeStrip() {
   auto self = shared_from_this();
   // Queued with the strip's resizes and the restore of the large window: their window calls
   // never interleave, and whichever was asked for last shapes the window last.
-  auto queue = _ref.read(windowGeometryQueueProvider);
+  auto queue = _dependencies.geometryQueue();
   QCoro::Task<void> placing = queue->apply(WindowGeometryQueue::kStripPlace, [self] { return self->placeStripNow(); });
   co_await std::move(placing);
 }
@@ -62,7 +72,7 @@ QCoro::Task<void> MinimizeObserver::placeStripNow() {
   // Read as the change runs, not when it was asked for: a task listed meanwhile, or a place
   // the user has left the strip at meanwhile, is taken in.
   const QSizeF size(kStripWidth, calculateHeight());
-  if (const std::optional<QPointF> left = _ref.read(positionProvider)) {
+  if (const std::optional<QPointF> left = _dependencies.stripPosition()->state()) {
     co_await placeKnown(*left, size);
   } else {
     co_await placeBottomRight(size);
@@ -70,15 +80,15 @@ QCoro::Task<void> MinimizeObserver::placeStripNow() {
 }
 
 QCoro::Task<void> MinimizeObserver::placeKnown(QPointF position, QSizeF size) {
-  auto window = _ref.read(windowControlProvider);
+  auto window = _dependencies.window();
   co_await window->setMinimumSize(size);
   co_await window->setBounds(QRectF(position, size));
   co_await window->setAsFrameless();
 }
 
 QCoro::Task<void> MinimizeObserver::placeBottomRight(QSizeF size) {
-  auto window = _ref.read(windowControlProvider);
-  const auto displays = _ref.read(displayInfoProvider);
+  auto window = _dependencies.window();
+  const auto displays = _dependencies.displays();
   const plugins::Display primary = co_await displays->primaryDisplay();
   // Measured on the display's full area, not its work area.
   const QRectF area = primary.bounds;
@@ -94,39 +104,41 @@ void MinimizeObserver::onWindowMoved() { async::startDetached(rememberPlace()); 
 QCoro::Task<void> MinimizeObserver::rememberPlace() {
   auto self = shared_from_this();
   co_await async::scheduler().delay(kMoveSettle);
-  auto queue = _ref.read(windowGeometryQueueProvider);
+  auto queue = _dependencies.geometryQueue();
   QCoro::Task<void> reading = queue->apply(WindowGeometryQueue::kReadPlace, [self] { return self->readPlace(); });
   co_await std::move(reading);
 }
 
 QCoro::Task<void> MinimizeObserver::readPlace() {
   auto self = shared_from_this();
-  auto window = _ref.read(windowControlProvider);
+  auto window = _dependencies.window();
   const QSizeF size = co_await window->getSize();
   const QPointF position = co_await window->getPosition();
   if (size.width() > kStripWidthLimit) {
     async::startDetached(window->setTitleBarStyle(plugins::TitleBarStyle::normal, true));
-    _ref.notifier(largePositionProvider)->set(position);
+    _dependencies.largePosition()->set(position);
   } else {
     async::startDetached(window->setAsFrameless());
-    _ref.notifier(positionProvider)->set(position);
+    _dependencies.stripPosition()->set(position);
   }
 }
 
 void MinimizeObserver::onWindowResized() {
   console::printLine("Window resized");
-  async::startDetached(_ref.read(windowControlProvider)->setTitleBarStyle(plugins::TitleBarStyle::normal, true));
+  async::startDetached(_dependencies.window()->setTitleBarStyle(plugins::TitleBarStyle::normal, true));
 }
 
 void MinimizeObserver::onWindowMaximize() {
   console::printLine("Window maximized");
-  auto window = _ref.read(windowControlProvider);
+  auto window = _dependencies.window();
   async::startDetached(window->setTitleBarStyle(plugins::TitleBarStyle::normal, true));
   async::startDetached(window->setMinimumSize(kLargeWindowMinimumSize));
 }
 
 const state::Provider<std::shared_ptr<MinimizeObserver>> minimizeObserverProvider(
     "minimizeObserverProvider", state::Lifetime::keepAlive,
-    [](state::Ref ref) { return std::make_shared<MinimizeObserver>(ref); });
+    [](state::Ref ref) {
+      return std::make_shared<MinimizeObserver>(MinimizeObserver::dependenciesOf(std::move(ref)));
+    });
 
 }  // namespace zovra::app

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -8,11 +10,17 @@
 #include <QSizeF>
 #include <QCoro/QCoroTask>
 
+#include "plugins/display_info/display_info_plugin.h"
+#include "plugins/window_control/window_control_plugin.h"
 #include "plugins/window_control/window_listener.h"
 #include "state/provider.h"
 #include "state/ref.h"
 
 namespace zovra::app {
+
+class LargePosition;
+class Position;
+class WindowGeometryQueue;
 
 // In main mode, shrinks the window to the strip when it loses the focus or is minimised
 // (closing every dialog first), remembers where the user leaves the strip and the large
@@ -22,7 +30,24 @@ class MinimizeObserver final : public plugins::WindowListener, public std::enabl
   // How long a move is left to settle before the window's size and place are read.
   static constexpr std::chrono::milliseconds kMoveSettle{200};
 
-  explicit MinimizeObserver(state::Ref ref) : _ref(std::move(ref)) {}
+  // All that the observer uses of the rest of the application, each reached when it is used.
+  struct Dependencies {
+    std::function<std::shared_ptr<plugins::WindowControlPlugin>()> window;
+    std::function<std::shared_ptr<plugins::DisplayInfoPlugin>()> displays;
+    std::function<std::shared_ptr<WindowGeometryQueue>()> geometryQueue;
+    // How many tasks the strip lists.
+    std::function<std::size_t()> stripTasks;
+    // Whether the window is on its way to closing.
+    std::function<bool()> closing;
+    // Where the user last left the strip and the large window.
+    std::function<std::shared_ptr<Position>()> stripPosition;
+    std::function<std::shared_ptr<LargePosition>()> largePosition;
+  };
+
+  // The dependencies as the providers reached through `ref` give them.
+  static Dependencies dependenciesOf(state::Ref ref);
+
+  explicit MinimizeObserver(Dependencies dependencies) : _dependencies(std::move(dependencies)) {}
 
   void onWindowBlur() override;
   void onWindowMinimize() override;
@@ -43,7 +68,7 @@ class MinimizeObserver final : public plugins::WindowListener, public std::enabl
   QCoro::Task<void> rememberPlace();
   QCoro::Task<void> readPlace();
 
-  state::Ref _ref;
+  const Dependencies _dependencies;
 };
 
 // Made on first read and kept for the run.
