@@ -11,7 +11,7 @@
 #include "app/providers/recent_tasks.h"
 #include "app/repositories/auth_repository_provider.h"
 #include "app/services/platform_plugins.h"
-#include "app/widgets/width_switch.h"
+#include "app/widgets/size_switch.h"
 #include "app/window/minimize_observer.h"
 #include "app/window/signout_on_close_observer.h"
 #include "app/window/strip_window.h"
@@ -268,7 +268,7 @@ namespace zovra::app {
 namespace {
 
 // The main routes' layout follows the width it is given, at every layout, without navigation.
-TEST(WidthSwitchTest, SixHundredPixelsAndMoreGiveTheFullLayout) {
+TEST(SizeSwitchTest, ByOwnWidthSixHundredPixelsAndMoreGiveTheFullLayout) {
   int builds = 0;
   const auto named = [&builds](const char* name) {
     return [&builds, name] {
@@ -278,7 +278,7 @@ TEST(WidthSwitchTest, SixHundredPixelsAndMoreGiveTheFullLayout) {
       return widget;
     };
   };
-  WidthSwitch layouts(600, named("full"), named("compact"));
+  SizeSwitch layouts(SizeSwitch::Measure::ownWidth, 600, named("full"), named("compact"));
   struct Step {
     int width;
     const char* shown;

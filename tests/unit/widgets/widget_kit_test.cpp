@@ -23,11 +23,11 @@
 #include "app/widgets/flow_layout.h"
 #include "app/widgets/gestures.h"
 #include "app/widgets/growing_text_edit.h"
-#include "app/widgets/height_switch.h"
 #include "app/widgets/icons.h"
 #include "app/widgets/labels.h"
 #include "app/widgets/network_avatar.h"
 #include "app/widgets/notice.h"
+#include "app/widgets/size_switch.h"
 #include "app/widgets/spinner.h"
 #include "app/widgets/toggle_switch.h"
 #include "async/manual_scheduler.h"
@@ -315,12 +315,13 @@ TEST_F(WidgetKit, NetworkAvatarShowsThePictureOnceLoadedOncePerAddressAndThePers
   EXPECT_EQ(server.requests, 2);
 }
 
-TEST_F(WidgetKit, HeightSwitchShowsTheCompactLayoutBelowTwoHundredPixels) {
+TEST_F(WidgetKit, SizeSwitchByWindowHeightShowsTheCompactLayoutBelowTwoHundredPixels) {
   QWidget window;
   auto* column = new QVBoxLayout(&window);
   int fullBuilt = 0;
   int compactBuilt = 0;
-  auto* layouts = new HeightSwitch(
+  auto* layouts = new SizeSwitch(
+      SizeSwitch::Measure::windowHeight, SizeSwitch::kCompactBelow,
       [&] {
         ++fullBuilt;
         return std::make_unique<QLabel>("full");

@@ -11,6 +11,7 @@
 #include "app/providers/fb_patient_list.h"
 #include "app/services/platform_plugins.h"
 #include "app/widgets/card.h"
+#include "app/widgets/clear_layout.h"
 #include "app/widgets/icons.h"
 #include "app/widgets/labels.h"
 #include "app/window/strip_window.h"
@@ -177,10 +178,7 @@ MiniPatientList::MiniPatientList(std::shared_ptr<state::Container> container, QW
 
 void MiniPatientList::refresh() {
   auto* rows = static_cast<QVBoxLayout*>(_rows->layout());
-  while (QLayoutItem* item = rows->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  clearLayout(rows);
   _names.clear();
   for (const Patient& patient : _ref->watch(filteredPatientListViewProvider)) {
     _names.push_back(QString::fromStdString(patient.name()));

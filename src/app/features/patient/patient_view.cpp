@@ -26,6 +26,7 @@
 #include "app/services/screenshot_controller.h"
 #include "app/widgets/button.h"
 #include "app/widgets/card.h"
+#include "app/widgets/clear_layout.h"
 #include "app/widgets/error_in_words.h"
 #include "app/widgets/gestures.h"
 #include "app/widgets/growing_text_edit.h"
@@ -158,10 +159,7 @@ class PatientView::Record final : public QWidget {
     if (_controlsFor == wanted) return;
     _controlsFor = wanted;
     QLayout* line = _controls->layout();
-    while (QLayoutItem* item = line->takeAt(0)) {
-      delete item->widget();
-      delete item;
-    }
+    clearLayout(line);
     if (!sessionHasPatient) {
       auto* start = new Button(QStringLiteral("Start Patient"), Button::Kind::filled, Icon::play);
       start->setObjectName(QStringLiteral("StartPatient"));
