@@ -20,7 +20,9 @@ namespace zovra::app {
 StartUpContext processStartUpContext(ui::UiEngine& engine) {
   StartUpContext context;
   context.engine = &engine;
-  context.config = loadAppConfig();
+  const QString configPath = defaultAppConfigPath();
+  context.config = loadAppConfig(configPath);
+  requireBackendOptions(context.config, configPath);
   context.version = QCoreApplication::applicationVersion().toStdString();
   context.detector = PortableDetector::system();
   context.openPreferences = [] { return PreferencesStore::openDefault(); };
@@ -47,8 +49,8 @@ QCoro::Task<void> main(ui::UiEngine& engine) {
     context = processStartUpContext(engine);
   } catch (...) {
     const std::string reason = async::errorText(std::current_exception());
-    console::printLine("The configuration could not be read: " + reason);
-    showStartError(engine, "The configuration could not be read: " + reason);
+    console::printLine("The configuration cannot be used: " + reason);
+    showStartError(engine, "The configuration cannot be used: " + reason);
     co_return;
   }
   context.onRootContainer = [](const std::shared_ptr<state::Container>& root) { handlers->watchConsultation(root); };
