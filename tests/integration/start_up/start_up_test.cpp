@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +14,7 @@
 
 #include "app/app_runner.h"
 #include "app/features/start_up/start_error_screen.h"
+#include "app/widgets/message_area.h"
 #include "app/services/preferences_store.h"
 #include "app/services/update/portable_detector.h"
 #include "app/services/update/portable_update_service.h"
@@ -216,6 +219,21 @@ TEST_F(StartUpTest, EachFeedVersionLeadsToItsStart) {
     EXPECT_EQ(calls, kWindowPreparation);
     root.reset();
   }
+}
+
+TEST_F(StartUpTest, DeviceSettingsThatCannotBeReadAreResetAndTheSnackbarSaysSo) {
+  const QString settings = folder.filePath("preferences.ini");
+  QFile damaged(settings);
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  // Cut off in the middle of a section's name.
+  damaged.write("[General]\nnumpadEnabled=true\n[Gen");
+  damaged.close();
+  start(false, "0.3.7");
+  ASSERT_EQ(rootName(), "RootScope");
+  const auto* area = root->findChild<MessageArea*>();
+  ASSERT_TRUE(area);
+  EXPECT_EQ(area->currentMessage(), PreferencesStore::kResetMessage);
+  EXPECT_EQ(QDir(folder.path()).entryList({"preferences.ini.unreadable-*"}).size(), 1);
 }
 
 TEST_F(StartUpTest, ABackendThatCannotBeSetUpShowsTheErrorScreenWithTheReason) {
