@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "app/app_runner.h"
+#include "app/features/gate/restore_large_window.h"
 #include "app/features/start_up/start_error_screen.h"
+#include "app/services/window_centering.h"
 #include "app/widgets/message_area.h"
 #include "app/services/preferences_store.h"
 #include "app/services/update/portable_detector.h"
@@ -263,6 +265,37 @@ TEST_F(StartUpTest, ABackendThatCannotBeSetUpShowsTheErrorScreenWithTheReason) {
   ASSERT_TRUE(shownReason);
   const int needed = shownReason->heightForWidth(shownReason->width());
   EXPECT_GE(shownReason->height(), needed) << "the reason is cut: " << shownReason->height() << " < " << needed;
+}
+
+TEST_F(StartUpTest, TheErrorScreenTakesTheLargeWindowCentredOnTheDisplayUnderThePointer) {
+  const auto displays = std::make_shared<plugins::QtDisplayInfoPlugin>();
+  const QPointF centred = async::blockingWait(centredPositionUnderCursor(displays, kLargeWindowSize));
+  const std::string largeCentred =
+      "setBounds " + std::to_string(qRound(centred.x())) + "," + std::to_string(qRound(centred.y())) + " 800x600";
+  struct Row {
+    const char* name;
+    QSizeF size;
+    std::vector<std::string> calls;
+  };
+  const std::vector<Row> rows{
+      {"the host's first window", {1280, 720},
+       {"setAlwaysOnTop off", "getSize", largeCentred, "setTitleBarStyle normal, buttons shown",
+        "setMinimumSize 700x500"}},
+      {"the strip", {260, 50},
+       {"setAlwaysOnTop off", "getSize", largeCentred, "setTitleBarStyle normal, buttons shown",
+        "setMinimumSize 700x500"}},
+      {"the large window, where the physician left it", kLargeWindowSize, {"setAlwaysOnTop off", "getSize"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    window->calls.clear();
+    window->size = row.size;
+    StartErrorScreen screen("The configuration cannot be used: a reason", [] {}, window, displays);
+    screen.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->calls.size() >= row.calls.size(); }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(window->calls, row.calls);
+  }
 }
 
 }  // namespace
