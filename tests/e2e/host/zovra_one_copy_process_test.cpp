@@ -102,8 +102,8 @@ class ZovraCopies : public ::testing::Test {
   void expectRunning(Copy& copy) {
     ASSERT_TRUE(copy.process().waitForStarted());
     EXPECT_TRUE(copy.waitForLine("Router detected auth state change: null")) << copy.console().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return copy.console().count("Hotkey registered successfully for ") == 6; }, 20000))
-        << copy.console().toStdString();
+    const auto registered = [&] { return copy.console().count("Hotkey registered successfully for ") == 6; };
+    EXPECT_TRUE(QTest::qWaitFor(registered, 20000)) << copy.console().toStdString();
     EXPECT_FALSE(copy.console().contains("Error registering hotkey")) << copy.console().toStdString();
   }
 
