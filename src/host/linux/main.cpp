@@ -11,7 +11,6 @@
 #include "host/linux/host_application.h"
 #include "host/linux/single_instance.h"
 #include "host/linux/termination_signals.h"
-#include "plugins/relaunch/relaunch_plugin.h"
 
 namespace {
 
@@ -22,14 +21,6 @@ zovra::ui::EngineProject dataFolderProject(std::vector<std::string> entryArgumen
   project.appLibraryPath = "data/app.so";
   project.entryArguments = std::move(entryArguments);
   return project;
-}
-
-// The copy that started this one to take its place, when it did.
-std::optional<qint64> replacedProcess() {
-  bool isNumber = false;
-  const qint64 process =
-      qEnvironmentVariable(zovra::plugins::RelaunchPlugin::kReplacesProcessVariable).toLongLong(&isNumber);
-  return isNumber ? std::optional<qint64>(process) : std::nullopt;
 }
 
 }  // namespace
@@ -54,7 +45,7 @@ int main(int argc, char** argv) {
   std::optional<zovra::host::SingleInstance> instance;
   if (zovra::host::HostApplication::platformName() == u"xcb") {
     instance.emplace(zovra::host::SingleInstance::keyFor(qEnvironmentVariable("DISPLAY")));
-    if (!instance->claim(replacedProcess())) return instance->handOverToRunningCopy();
+    if (!instance->claim()) return instance->handOverToRunningCopy();
     instance->serve([&window] {
       zovra::console::printLine("Zovra was started again on this display: this copy's window comes forward instead.");
       if (window) window->bringForward();

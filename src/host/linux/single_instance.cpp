@@ -1,6 +1,7 @@
 #include "host/linux/single_instance.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalSocket>
@@ -57,11 +58,19 @@ SingleInstance::~SingleInstance() {
   if (_server) _server->close();
 }
 
-bool SingleInstance::claim(std::optional<qint64> predecessor) {
+bool SingleInstance::claim() {
+  if (!lock()) return false;
+  qputenv(kStartedByVariable, QByteArray::number(QCoreApplication::applicationPid()));
+  return true;
+}
+
+bool SingleInstance::lock() {
   if (_lock.tryLock(0)) return true;
   if (_lock.error() == QLockFile::LockFailedError) {
-    if (!predecessor || runningProcess() != predecessor) return false;
-    // Ends on the loop's next turn, then lets go of the lock.
+    bool isNumber = false;
+    const qint64 startedBy = qEnvironmentVariable(kStartedByVariable).toLongLong(&isNumber);
+    if (!isNumber || runningProcess() != startedBy) return false;
+    // It ends a moment after it started this copy, and then lets go of the lock.
     return _lock.tryLock(kSuccessionLimitMilliseconds);
   }
   console::printLine("Zovra cannot tell whether another copy runs on this display: the lock file " +

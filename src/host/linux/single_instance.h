@@ -25,10 +25,15 @@ class SingleInstance {
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
-  // Whether this copy is the one to run: it holds the lock now. A copy started to take the
-  // place of the running one (a restart; `predecessor` is the running one's process id) waits
-  // for it to end. A runtime folder that takes no lock leaves it to run, as the console says.
-  bool claim(std::optional<qint64> predecessor = std::nullopt);
+  // Names, in the environment that a copy passes on to what it starts, the copy that started
+  // it: one started to take its place (a restart, an update) waits for it to end instead of
+  // handing over to it.
+  static constexpr const char* kStartedByVariable = "ZOVRA_STARTED_BY_PROCESS";
+
+  // Whether this copy is the one to run: it holds the lock now. A copy that the running one
+  // started waits for that one to end. A runtime folder that takes no lock leaves it to run,
+  // as the console says. The copy that runs names itself in kStartedByVariable.
+  bool claim();
 
   // In the copy that runs: `bringForward` is called each time a later copy starts.
   void serve(std::function<void()> bringForward);
@@ -39,6 +44,7 @@ class SingleInstance {
 
  private:
   std::optional<qint64> runningProcess() const;
+  bool lock();
 
   QString _lockPath;
   QString _socketPath;

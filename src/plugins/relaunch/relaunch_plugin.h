@@ -22,9 +22,6 @@ using RelaunchEnvironment = std::map<std::string, std::string>;
 class RelaunchPlugin {
  public:
   static constexpr const char* kPluginName = "RelaunchPlugin";
-  // Set in the new copy's environment to this copy's process id: only one copy runs on a
-  // display, and the new one waits for this one to end instead of handing over to it.
-  static constexpr const char* kReplacesProcessVariable = "ZOVRA_REPLACES_PROCESS";
 
   virtual ~RelaunchPlugin() = default;
 

@@ -1,4 +1,3 @@
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -28,20 +27,6 @@ TEST(LinuxRelaunch, StartsTheProgramWithEachArgumentAsItIsThenEndsTheLoop) {
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
             (QStringList{"$(touch ran)", "two words; touch split"}));
   EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 1000));
-}
-
-TEST(LinuxRelaunch, TheNewCopyIsToldWhichProcessItReplaces) {
-  QProcessEnvironment given;
-  int quits = 0;
-  LinuxRelaunch relaunch({"/usr/bin/true", {}, QDir::currentPath(), QProcessEnvironment::systemEnvironment(),
-                          [&given](const QString&, const QStringList&, const QString&, const QProcessEnvironment& env) {
-                            given = env;
-                            return true;
-                          },
-                          [&quits] { ++quits; }});
-  async::blockingWait(relaunch.relaunch({{"ZOVRA_RECENT_RESTARTS", "1"}}));
-  EXPECT_EQ(given.value(RelaunchPlugin::kReplacesProcessVariable), QString::number(QCoreApplication::applicationPid()));
-  EXPECT_EQ(given.value("ZOVRA_RECENT_RESTARTS"), "1");
 }
 
 TEST(LinuxRelaunch, AProgramThatCannotStartLeavesTheApplicationRunning) {

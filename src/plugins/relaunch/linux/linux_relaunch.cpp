@@ -19,7 +19,6 @@ QCoro::Task<void> LinuxRelaunch::relaunch(RelaunchEnvironment environment) {
   for (const auto& [name, value] : environment) {
     childEnvironment.insert(QString::fromStdString(name), QString::fromStdString(value));
   }
-  childEnvironment.insert(QLatin1String(kReplacesProcessVariable), QString::number(QCoreApplication::applicationPid()));
   if (!_context.launch(_context.program, _context.arguments, _context.workingDirectory, childEnvironment)) {
     throw RelaunchError("The application could not be started again from " + _context.program.toStdString());
   }
