@@ -267,6 +267,19 @@ TEST_F(StartUpTest, ABackendThatCannotBeSetUpShowsTheErrorScreenWithTheReason) {
   EXPECT_GE(shownReason->height(), needed) << "the reason is cut: " << shownReason->height() << " < " << needed;
 }
 
+// What a newcomer sees at the first start with the shipped configuration.
+std::string newcomersReason() {
+  AppConfig shipped;
+  shipped.backend.endpoints = {"firestore.googleapis.com:443", true, "https://identitytoolkit.googleapis.com/v1",
+                               "https://securetoken.googleapis.com/v1", "https://firebasestorage.googleapis.com", ""};
+  try {
+    requireBackendOptions(shipped, "/opt/zovra/config/zovra.json");
+  } catch (const AppConfigError& error) {
+    return error.what();
+  }
+  return "(nothing missing)";
+}
+
 TEST_F(StartUpTest, TheErrorScreenTakesTheLargeWindowCentredOnTheDisplayUnderThePointer) {
   const auto displays = std::make_shared<plugins::QtDisplayInfoPlugin>();
   const QPointF centred = async::blockingWait(centredPositionUnderCursor(displays, kLargeWindowSize));
@@ -290,11 +303,13 @@ TEST_F(StartUpTest, TheErrorScreenTakesTheLargeWindowCentredOnTheDisplayUnderThe
     SCOPED_TRACE(row.name);
     window->calls.clear();
     window->size = row.size;
-    StartErrorScreen screen("The configuration cannot be used: a reason", [] {}, window, displays);
+    StartErrorScreen screen(QString::fromStdString(newcomersReason()), [] {}, window, displays);
     screen.show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->calls.size() >= row.calls.size(); }, 5000));
     QTest::qWait(50);
     EXPECT_EQ(window->calls, row.calls);
+    screen.resize(kLargeWindowSize.toSize());
+    EXPECT_TRUE(test_support::showsSomething(test_support::saveScreen(screen, "start_error_missing_options")));
   }
 }
 
