@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
   if (!window->createTopLevel("zovra", QPoint(10, 10), QSize(1280, 720))) return 1;
   window->setQuitWhenClosed(true);
 
-  const zovra::host::TerminationSignals termination([&window](const std::string& signal) {
-    zovra::console::printLine(signal + " received: Zovra ends as when its window is closed.");
+  const zovra::host::TerminationSignals termination([&window](const std::string& signalName) {
+    zovra::console::printLine(signalName + " received: Zovra ends as when its window is closed.");
     if (window && window->topLevel()) {
       window->topLevel()->close();
     } else {
