@@ -74,17 +74,17 @@ PreferencesStore::PreferencesStore(const QString& filePath) {
 
 void PreferencesStore::setAside(const QString& filePath, const std::string& reason) {
   _wasReset = true;
-  const std::string unread =
-      "The device settings could not be read from " + filePath.toStdString() + " (" + reason + ") and were reset to ";
+  const std::string reset = "The device settings could not be read from " + filePath.toStdString() + " (" + reason +
+                            ") and were reset to the defaults; ";
   const QString aside = asideName(filePath);
   if (QDir().rename(filePath, aside)) {
-    console::printLine(unread + "the defaults; the unreadable file was kept as " + aside.toStdString());
+    console::printLine(reset + "the unreadable file was kept as " + aside.toStdString());
     _settings = std::make_shared<QSettings>(filePath, QSettings::IniFormat);
     return;
   }
   _notSaved = "they are held for this run only: the unreadable file " + filePath.toStdString() +
               " could not be renamed to " + aside.toStdString() + ", and nothing is written over it";
-  console::printLine(unread + "the defaults; " + _notSaved);
+  console::printLine(reset + _notSaved);
 }
 
 QString PreferencesStore::defaultFilePath() {
