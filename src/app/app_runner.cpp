@@ -13,6 +13,7 @@
 #include "app/providers/app_config_provider.h"
 #include "app/providers/connectivity_provider.h"
 #include "app/providers/preferences_store_provider.h"
+#include "app/providers/snackbar_message_provider.h"
 #include "app/providers/ui_engine_provider.h"
 #include "app/repositories/firebase_auth_repository.h"
 #include "app/router_builder.h"
@@ -64,7 +65,18 @@ std::unique_ptr<QWidget> portableUpdateRoot(const StartUpContext& context, const
       context.portableUpdates(), std::move(window), context.exitProcess);
 }
 
+// Once the view has bound its message area.
+void tellOfResetDeviceSettings(state::Container& root) {
+  try {
+    root.read(snackbarMessageProvider)->setMessage(PreferencesStore::kResetMessage);
+  } catch (...) {
+    console::printLine("The reset of the device settings could not be shown: " +
+                       async::errorText(std::current_exception()));
+  }
+}
+
 std::unique_ptr<QWidget> mainApplicationRoot(const StartUpContext& context, std::shared_ptr<PreferencesStore> store) {
+  const bool reset = store->wasReset();
   auto root = state::Container::create(
       {preferencesStoreProvider.overrideWithValue(std::move(store)), appConfigProvider.overrideWithValue(context.config),
        uiEngineProvider.overrideWithValue(context.engine),
@@ -74,7 +86,9 @@ std::unique_ptr<QWidget> mainApplicationRoot(const StartUpContext& context, std:
          return std::make_unique<TaskListWidget>(std::move(container), false);
        })});
   if (context.onRootContainer) context.onRootContainer(root);
-  return buildApplicationRoot(root);
+  std::unique_ptr<QWidget> view = buildApplicationRoot(root);
+  if (reset) tellOfResetDeviceSettings(*root);
+  return view;
 }
 
 }  // namespace

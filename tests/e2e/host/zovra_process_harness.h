@@ -100,6 +100,16 @@ class Keyboard {
   Display* _display;
 };
 
+// The managed client window titled `title`, once the X server shows it (within 20 s).
+inline std::optional<X11Probe::Window> shownClient(Keyboard& keys, X11Probe& probe, const char* title) {
+  std::optional<X11Probe::Window> found;
+  (void)QTest::qWaitFor([&] {
+    found = keys.clientNamed(title);
+    return found && probe.viewable(*found);
+  }, 20000);
+  return found;
+}
+
 class ZovraProcessTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -193,14 +203,7 @@ class ZovraProcessTest : public ::testing::Test {
     return captured;
   }
 
-  std::optional<X11Probe::Window> findWindow(const char* title = "zovra") {
-    std::optional<X11Probe::Window> found;
-    (void)QTest::qWaitFor([&] {
-      found = keys.clientNamed(title);
-      return found && probe.viewable(*found);
-    }, 20000);
-    return found;
-  }
+  std::optional<X11Probe::Window> findWindow(const char* title = "zovra") { return shownClient(keys, probe, title); }
 
   // The window as the X server shows it, written to screens/.
   void picture(X11Probe::Window window, const std::string& name) { picture(probe.geometry(window), name); }
