@@ -26,6 +26,7 @@
 #include "support/peers/auth_emulator.h"
 #include "support/peers/firestore_emulator.h"
 #include "support/peers/rest_call.h"
+#include "support/private_desktop.h"
 #include "support/screen_pictures.h"
 #include "unit/window_control/x11_probe.h"
 
@@ -33,7 +34,7 @@
 // private X server with a window manager, against the Auth and Firestore emulators, the update
 // feed on loopback and a fake of Google's OAuth endpoints, with a browser that follows the
 // sign-in page to the application's loopback listener. Driven only from outside, by keys and
-// the window manager.
+// the window manager. Its desktop folders are the test's own (home/data holds its files).
 namespace zovra::e2e {
 
 inline const char* const kClientId = "123456789012-abcdefghijklmnopqrstuvwxyz012345.apps.googleusercontent.com";
@@ -180,6 +181,8 @@ class ZovraProcessTest : public ::testing::Test {
     set(env, "ZOVRA_GOOGLE_TOKEN_ENDPOINT", google->tokenEndpoint());
     set(env, "ZOVRA_WEB_PORTAL_ADDRESS", feed->url("").toStdString());
     env.insert("BROWSER", browser);
+    // The machine's default browser must not take the sign-in page from the stand-in.
+    test_support::usePrivateDesktop(env, home.path(), browser);
     return env;
   }
 

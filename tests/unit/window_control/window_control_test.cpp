@@ -27,10 +27,12 @@ using WindowControl = WindowFixture;
 
 TEST_F(WindowControl, CallsCompleteOnALaterTurnNotInsideTheCaller) {
   bool done = false;
-  auto caller = [&]() -> QCoro::Task<void> {
+  // Named: the coroutine reads its captures from the closure after its first suspension.
+  auto call = [&]() -> QCoro::Task<void> {
     co_await control->setSize(QSizeF(500, 400));
     done = true;
-  }();
+  };
+  auto caller = call();
   EXPECT_FALSE(done);
   await(std::move(caller));
   EXPECT_TRUE(done);
