@@ -49,6 +49,8 @@ class LocalModeProcessTest : public zovra::e2e::ZovraProcessTest {
   QProcessEnvironment environment() const override {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("BROWSER", browser);
+    // The machine's default browser must not take the sign-in page from the stand-in.
+    zovra::test_support::usePrivateDesktop(env, home.path(), browser);
     return env;
   }
 

@@ -85,8 +85,10 @@ bool heldByAnotherClient(KeySym key) {
 
 class ZovraCopies : public ::testing::Test {
  protected:
-  static QProcessEnvironment environment() {
+  QProcessEnvironment environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The copies keep their settings and log in a desktop of the test's own.
+    zovra::test_support::usePrivateDesktop(env, desktop.path());
     env.insert("ZOVRA_BACKEND_API_KEY", "fake-api-key");
     env.insert("ZOVRA_BACKEND_APP_ID", "1:1234:web:abcd");
     env.insert("ZOVRA_BACKEND_PROJECT_ID", "demo-zovra");
@@ -109,6 +111,7 @@ class ZovraCopies : public ::testing::Test {
 
   std::optional<X11Probe::Window> windowOf() { return zovra::e2e::shownClient(keys, probe, "zovra"); }
 
+  QTemporaryDir desktop;
   X11Probe probe;
   Keyboard keys;
 };
