@@ -84,7 +84,8 @@ std::unique_ptr<QWidget> mainApplicationRoot(const StartUpContext& context, std:
 }  // namespace
 
 QCoro::Task<void> prepareWindow(std::shared_ptr<plugins::WindowControlPlugin> window,
-                                std::shared_ptr<plugins::DisplayInfoPlugin> displays) {
+                                std::shared_ptr<plugins::DisplayInfoPlugin> displays,
+                                std::shared_ptr<void> framesUntilShown) {
   co_await window->waitUntilReadyToShow();
   co_await window->setTitleBarStyle(plugins::TitleBarStyle::normal, false);
   if (co_await window->isFullScreen()) co_await window->leaveFullScreen();
@@ -96,6 +97,7 @@ QCoro::Task<void> prepareWindow(std::shared_ptr<plugins::WindowControlPlugin> wi
   co_await window->setMinimumSize(kLargeWindowMinimumSize);
   co_await window->setBackgroundColor(QColor(0, 0, 0, 0));
   co_await window->setSkipTaskbar(false);
+  framesUntilShown.reset();
   co_await window->show();
   co_await window->focus();
 }
@@ -155,7 +157,9 @@ QCoro::Task<void> appRunner(StartUpContext context, FeedResult feed) {
   auto store = context.openPreferences();
 
   co_await window->ensureInitialized();
-  async::startDetached(prepareWindow(window, displays));
+  // The window is shown with the root view's first frame, which waits until the window is
+  // where the preparation puts it: the window appears once, at its final size and place.
+  async::startDetached(prepareWindow(window, displays, engine.holdFrames()));
 
   if (updateRequired && portable) {
     context.showRootView(portableUpdateRoot(context, feed, window));

@@ -41,9 +41,12 @@ struct StartUpContext {
 
 // The window of the main application, each step awaited: normal title bar without its buttons,
 // out of full screen, maximised or minimised, 800 x 600, centred, at least 700 x 500, a fully
-// transparent background, in the taskbar, then shown and focused.
+// transparent background, in the taskbar, then shown and focused. `framesUntilShown` (a hold
+// of the engine's frames) is let go just before the window is shown: a window still hidden is
+// then shown once, at its final size and place.
 QCoro::Task<void> prepareWindow(std::shared_ptr<plugins::WindowControlPlugin> window,
-                                std::shared_ptr<plugins::DisplayInfoPlugin> displays);
+                                std::shared_ptr<plugins::DisplayInfoPlugin> displays,
+                                std::shared_ptr<void> framesUntilShown);
 
 // Restarts on the user's request (a "Try Again"): the restart count starts afresh.
 QCoro::Task<void> relaunchOnRequest(ui::UiEngine* engine);
