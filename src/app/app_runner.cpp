@@ -43,15 +43,22 @@ QCoro::Task<void> checkForInstalledUpdate(ui::UiEngine& engine, std::string feed
 }
 
 // Every run starts signed out, whatever the previous run left; each half is tried on its own.
-QCoro::Task<void> signOutAtStart(ui::UiEngine& engine) {
+QCoro::Task<void> signOutOfBackend(ui::UiEngine& engine) {
   try {
     const auto auth = engine.plugin<backend::BackendAuth>()->auth();
     co_await auth->signOut();
   } catch (...) {
     console::printLine("Error during initial sign out: " + async::errorText(std::current_exception()));
   }
+}
+
+// The other half, forgetting the stored Google credential (FirebaseAuthRepository::signOutGoogle),
+// is a round trip to the credential store: it starts with the backend and is awaited once the
+// first view is up, so that its wait overlaps the start. Nothing uses the credential meanwhile:
+// the store runs its jobs in the order they were asked for, and a sign-in's come after it.
+QCoro::Task<void> finishGoogleSignOut(QCoro::Task<void> forgetGoogle) {
   try {
-    co_await FirebaseAuthRepository::signOutGoogle();
+    co_await std::move(forgetGoogle);
   } catch (...) {
     console::printLine("Error during initial sign out: " + async::errorText(std::current_exception()));
   }
@@ -125,7 +132,8 @@ QCoro::Task<void> appRunner(StartUpContext context, FeedResult feed) {
   auto displays = engine.plugin<plugins::DisplayInfoPlugin>();
 
   const auto network = engine.plugin<plugins::NetworkStatusPlugin>();
-  const plugins::ConnectivityReport connections = co_await network->checkConnectivity();
+  auto check = context.connections ? std::move(*context.connections) : network->checkConnectivity();
+  const plugins::ConnectivityReport connections = co_await std::move(check);
   if (isOfflineReport(connections)) {
     // Nothing else runs: no backend, no state container, no router, no hot keys, and the
     // window keeps the size and place the host gave it.
@@ -142,6 +150,7 @@ QCoro::Task<void> appRunner(StartUpContext context, FeedResult feed) {
     co_await std::move(check);
   }
 
+  auto forgetGoogle = FirebaseAuthRepository::signOutGoogle();
   try {
     const auto core = engine.plugin<backend::BackendCore>();
     auto initialize = core->initializeApp(context.config.backend);
@@ -153,7 +162,7 @@ QCoro::Task<void> appRunner(StartUpContext context, FeedResult feed) {
     context.showRootView(startErrorScreen(engine, "The connection to the Zovra service could not be set up: " + reason));
     co_return;
   }
-  co_await signOutAtStart(engine);
+  co_await signOutOfBackend(engine);
   auto store = context.openPreferences();
 
   co_await window->ensureInitialized();
@@ -168,6 +177,7 @@ QCoro::Task<void> appRunner(StartUpContext context, FeedResult feed) {
   } else {
     context.showRootView(mainApplicationRoot(context, std::move(store)));
   }
+  co_await finishGoogleSignOut(std::move(forgetGoogle));
 }
 
 }  // namespace zovra::app

@@ -10,6 +10,7 @@
 #include "app/services/update/appcast.h"
 #include "engine/ui_engine.h"
 #include "plugins/display_info/display_info_plugin.h"
+#include "plugins/network_status/network_status_plugin.h"
 #include "plugins/relaunch/relaunch_plugin.h"
 #include "plugins/window_control/window_control_plugin.h"
 #include "state/container.h"
@@ -37,6 +38,9 @@ struct StartUpContext {
   std::function<void(const std::shared_ptr<state::Container>&)> onRootContainer;
   // Puts the chosen root view on screen (the engine's root view).
   std::function<void(std::unique_ptr<QWidget>)> showRootView;
+  // The connectivity check when start-up began it beside the update feed's fetch; appRunner
+  // asks the connectivity monitor itself when none is given.
+  std::optional<QCoro::Task<plugins::ConnectivityReport>> connections;
 };
 
 // The window of the main application, each step awaited: normal title bar without its buttons,
