@@ -6,6 +6,7 @@
 #include "host/linux/command_line.h"
 #include "host/linux/display_connection.h"
 #include "host/linux/engine_window.h"
+#include "host/linux/font_database_warm_up.h"
 #include "host/linux/host_application.h"
 
 namespace {
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   zovra::host::HostApplication application(qtArgc, argv);
   zovra::host::HostApplication::setQuitOnLastWindowClosed(false);
+  const zovra::host::FontDatabaseWarmUp fonts;
 
   auto window = std::make_unique<zovra::host::EngineWindow>(dataFolderProject(std::move(arguments)));
   if (!window->createTopLevel("zovra", QPoint(10, 10), QSize(1280, 720))) return 1;
