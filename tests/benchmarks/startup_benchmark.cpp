@@ -47,9 +47,7 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -59,6 +57,7 @@
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
+#include "support/loopback_listener.h"
 #include "support/x11_window_close.h"
 
 extern char** environ;
@@ -85,17 +84,10 @@ struct Program {
 class LoopbackFeed {
  public:
   LoopbackFeed() {
-    _socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (_socket < 0 || bind(_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(_socket, 16) != 0 ||
-        getsockname(_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      return;
-    }
-    _port = ntohs(address.sin_port);
-    _serving = std::thread([this] { serve(); });
+    const zovra::test_support::LoopbackListener listener = zovra::test_support::listenOnLoopback(16);
+    _socket = listener.socket;
+    _port = listener.port;
+    if (_socket >= 0) _serving = std::thread([this] { serve(); });
   }
   ~LoopbackFeed() {
     shutdown(_socket, SHUT_RDWR);
