@@ -66,13 +66,9 @@ QCoro::Task<void> finishGoogleSignOut(QCoro::Task<void> forgetGoogle) {
 
 std::unique_ptr<QWidget> portableUpdateRoot(const StartUpContext& context, const FeedResult& feed,
                                             std::shared_ptr<plugins::WindowControlPlugin> window) {
-  const PortablePackage package = portablePackageFor(feed, context.config.signIn.webPortalAddress);
-  std::optional<QString> signature;
-  if (package.signature) signature = QString::fromStdString(*package.signature);
   return std::make_unique<PortableUpdateScreen>(
-      QString::fromStdString(context.version), QString::fromStdString(feed.latestVersion.value_or("")),
-      QString::fromStdString(package.address), signature, context.portableUpdates(), std::move(window),
-      context.exitProcess);
+      QString::fromStdString(context.version), portablePackageFor(feed, context.config.signIn.webPortalAddress),
+      context.portableUpdates(), std::move(window), context.exitProcess);
 }
 
 std::unique_ptr<QWidget> mainApplicationRoot(const StartUpContext& context, std::shared_ptr<PreferencesStore> store) {
@@ -145,7 +141,14 @@ QCoro::Task<void> appRunner(StartUpContext context, FeedResult feed) {
 
   const bool updateRequired = isUpdateRequired(feed.latestVersion, context.version);
   const bool portable = updateRequired && context.detector->isPortable();
-  if (updateRequired && !portable) {
+  if (updateRequired && portable) {
+    // Before the backend: a copy whose backend cannot start must still be able to repair itself.
+    co_await window->ensureInitialized();
+    async::startDetached(prepareWindow(window, displays, engine.holdFrames()));
+    context.showRootView(portableUpdateRoot(context, feed, window));
+    co_return;
+  }
+  if (updateRequired) {
     auto check = checkForInstalledUpdate(engine, updateFeedSettings(context.config).feedAddress);
     co_await std::move(check);
   }
@@ -170,9 +173,7 @@ QCoro::Task<void> appRunner(StartUpContext context, FeedResult feed) {
   // where the preparation puts it: the window appears once, at its final size and place.
   async::startDetached(prepareWindow(window, displays, engine.holdFrames()));
 
-  if (updateRequired && portable) {
-    context.showRootView(portableUpdateRoot(context, feed, window));
-  } else if (updateRequired) {
+  if (updateRequired) {
     context.showRootView(std::make_unique<UpdateRequiredScreen>(window, displays));
   } else {
     context.showRootView(mainApplicationRoot(context, std::move(store)));

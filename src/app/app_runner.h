@@ -61,9 +61,10 @@ std::unique_ptr<QWidget> startErrorScreen(ui::UiEngine& engine, const std::strin
 void showStartError(ui::UiEngine& engine, const std::string& reason);
 
 // The start-up after the update feed has been read: offline, only the no-connection screen;
-// online, the update decision, the backend, a signed-out start, the device preferences, the
-// window and the root view (the update screens, or the main application in its root state
-// container).
+// online, the update decision; a portable copy that must update gets the window and the
+// portable-update screen at once, before and without the backend; otherwise the backend, a
+// signed-out start, the device preferences, the window and the root view (the update-required
+// screen, or the main application in its root state container).
 QCoro::Task<void> appRunner(StartUpContext context, FeedResult feed);
 
 }  // namespace zovra::app

@@ -16,9 +16,10 @@ namespace zovra::app {
 
 LastResortHandlers::LastResortHandlers(ui::UiEngine& engine, RestartBudget budget)
     : _engine(engine.weak_from_this()),
-      _gate(std::move(budget), [this] { return consultationBusy(); },
+      _gate(std::move(budget), [this] { return consultation(); },
             RestartGate::Actions{[this](plugins::RelaunchEnvironment environment) { relaunch(std::move(environment)); },
-                                 [this] { showPostponed(); }, [this] { showTooManyRestarts(); }}) {}
+                                 [this] { showPostponed(); },
+                                 [this](const std::string& limit) { showTooManyRestarts(limit); }}) {}
 
 void LastResortHandlers::install() {
   std::weak_ptr<LastResortHandlers> weak = shared_from_this();
@@ -76,15 +77,15 @@ void LastResortHandlers::watchConsultation(const std::shared_ptr<state::Containe
   }));
 }
 
-bool LastResortHandlers::consultationBusy() const {
+Consultation LastResortHandlers::consultation() const {
   auto root = _root.lock();
-  if (!root) return false;
-  if (root->read(aiIsRecordingProvider)) return true;
+  if (!root) return Consultation::none;
+  if (root->read(aiIsRecordingProvider)) return Consultation::recording;
   // Until a task completes its audio has not reached the model; a failed one keeps it for a retry.
   for (const AITask& task : root->read(aiTasksProvider)) {
-    if (task.status() != TaskStatus::completed) return true;
+    if (task.status() != TaskStatus::completed) return Consultation::unsentAudio;
   }
-  return false;
+  return Consultation::none;
 }
 
 void LastResortHandlers::relaunch(plugins::RelaunchEnvironment environment) {
@@ -124,10 +125,8 @@ void LastResortHandlers::showPostponed() {
   }
 }
 
-void LastResortHandlers::showTooManyRestarts() {
-  const std::string reason = "It stopped on an error again after restarting " +
-                             std::to_string(RestartBudget::kMostRestarts) + " times within " +
-                             std::to_string(RestartBudget::kWindow.count()) + " minutes. The last error: " + _lastError;
+void LastResortHandlers::showTooManyRestarts(const std::string& limit) {
+  const std::string reason = "It stopped on an error again after " + limit + ". The last error: " + _lastError;
   // On a later turn: the decision may come from within a notification of the root container
   // that the error screen replaces.
   async::postToLoop([weak = weak_from_this(), reason] {

@@ -17,8 +17,9 @@ namespace zovra::app {
 // Where errors that nothing caught end up: errors of views and their callbacks, which always
 // ask for a restart, and errors that escaped tasks nobody awaited, which ask for one when a
 // network connection is present. Each is reported to the error reporter first. Restarts go
-// through the restart gate: never while a recording runs or a task holds unsent audio, and at
-// most three within two minutes, after which the error screen stays.
+// through the restart gate: never while a recording runs, not while a task holds unsent audio
+// (for ten minutes at most), spaced out, and at most three within two minutes and eight within
+// a day, after which the error screen stays.
 class LastResortHandlers : public std::enable_shared_from_this<LastResortHandlers> {
  public:
   static constexpr std::chrono::seconds kReportFlushLimit{2};
@@ -38,10 +39,10 @@ class LastResortHandlers : public std::enable_shared_from_this<LastResortHandler
   const RestartGate& gate() const { return _gate; }
 
  private:
-  bool consultationBusy() const;
+  Consultation consultation() const;
   void relaunch(plugins::RelaunchEnvironment environment);
   void showPostponed();
-  void showTooManyRestarts();
+  void showTooManyRestarts(const std::string& limit);
   static QCoro::Task<void> restartWhenOnline(std::weak_ptr<LastResortHandlers> handlers);
   static QCoro::Task<void> relaunchAfterReports(std::weak_ptr<LastResortHandlers> handlers,
                                                 plugins::RelaunchEnvironment environment);

@@ -8,6 +8,7 @@
 
 #include "plugins/desktop_bridge/desktop_bridge_error.h"
 #include "plugins/desktop_bridge/windows/win32_hot_keys.h"
+#include "support/import_hook.h"
 #include "support/programs.h"
 
 namespace zovra::desktop_bridge {
@@ -79,6 +80,36 @@ TEST(Win32HotKeys, TheSixKeysOfEitherSetAreRegisteredAndPressesFromAnotherProces
     ASSERT_EQ(pressed.size(), presses.size());
     for (std::size_t i = 0; i < presses.size(); ++i) EXPECT_EQ(pressed[i], presses[i]) << pressed[i].toString();
   }
+}
+
+// The modifiers of each registration, seen at the call; the registration itself goes on.
+std::vector<UINT> registeredModifiers;
+void* originalRegisterHotKey = nullptr;
+
+BOOL WINAPI recordRegisterHotKey(HWND window, int id, UINT modifiers, UINT virtualKey) {
+  registeredModifiers.push_back(modifiers);
+  return reinterpret_cast<decltype(&RegisterHotKey)>(originalRegisterHotKey)(window, id, modifiers, virtualKey);
+}
+
+// A key held down repeats; Windows reports the repeats of a hot key unless it is registered with
+// MOD_NOREPEAT. Wine 8 does not honour the flag, so the registration is checked at the call.
+TEST(Win32HotKeys, EveryKeyIsRegisteredSoThatAKeyHeldDownActsOnce) {
+  windows_test::ImportHook hook("user32.dll", "RegisterHotKey", reinterpret_cast<void*>(&recordRegisterHotKey));
+  originalRegisterHotKey = hook.original();
+  registeredModifiers.clear();
+  std::vector<HotKey> pressed;
+  Win32HotKeys hotKeys([&](const HotKey& hotKey) { pressed.push_back(hotKey); });
+  const std::vector<HotKey> keys = hotKeySet(PhysicalKey::f10, PhysicalKey::f12, PhysicalKey::f11);
+  for (const HotKey& hotKey : keys) ASSERT_NO_THROW(hotKeys.grab(hotKey)) << hotKey.toString();
+  ASSERT_EQ(registeredModifiers.size(), keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const UINT expected = MOD_NOREPEAT | (keys[i].modifiers.control ? MOD_CONTROL : 0u);
+    EXPECT_EQ(registeredModifiers[i], expected) << keys[i].toString();
+  }
+  // Registered as asked: the keys still act.
+  pressFromAnotherProcess(keys[4]);
+  waitUntil([&] { return !pressed.empty(); }, 5s);
+  EXPECT_EQ(pressed, std::vector<HotKey>{keys[4]});
 }
 
 TEST(Win32HotKeys, AKeyAnotherApplicationHoldsIsReportedTakenAndAReleasedKeyIsFreeForOthers) {

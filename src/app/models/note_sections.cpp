@@ -1,5 +1,6 @@
 #include "app/models/note_sections.h"
 
+#include <stdexcept>
 
 namespace zovra::app {
 namespace {
@@ -35,6 +36,19 @@ const std::array<NoteSection, 6>& noteSections() {
       {"Assessment and Plan:", "assessmentAndPlan", &PatientFields::assessmentAndPlan, nullptr},
   }};
   return sections;
+}
+
+const NoteSection& noteSection(const std::string& key) {
+  for (const NoteSection& section : noteSections()) {
+    if (key == section.key) return section;
+  }
+  throw std::out_of_range("No note section is stored under " + key);
+}
+
+std::string sectionName(const NoteSection& section) {
+  std::string name = section.label;
+  if (!name.empty() && name.back() == ':') name.pop_back();
+  return name;
 }
 
 std::string sectionText(const Patient& patient, const NoteSection& section) {

@@ -22,6 +22,12 @@ struct NoteSection {
 // The sections in the order the note shows and copies them.
 const std::array<NoteSection, 6>& noteSections();
 
+// The section of that document field; throws std::out_of_range for any other key.
+const NoteSection& noteSection(const std::string& key);
+
+// Its heading without the colon, for messages: "History".
+std::string sectionName(const NoteSection& section);
+
 // The section's text as shown: lines joined with "\n"; empty when the patient has none.
 std::string sectionText(const Patient& patient, const NoteSection& section);
 

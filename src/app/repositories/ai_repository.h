@@ -18,7 +18,8 @@ class AIRepository {
   virtual QCoro::Task<void> handlePositiveButtonPress() = 0;
   // Stop: turns the running recording into a task, or ends the session without one.
   virtual QCoro::Task<void> handleNegativeButtonPress() = 0;
-  // Starts a session on the patient the model finds on a screenshot of the desktop.
+  // Starts a session on the patient the model finds on a screenshot of the desktop. Like every
+  // start, it first makes a recording still running a task, as Stop would.
   virtual QCoro::Task<void> initialPress() = 0;
   // Starts a session on a patient the user chose.
   virtual QCoro::Task<void> startSelectedPatient(std::string patientId) = 0;

@@ -72,9 +72,21 @@ QCoro::Task<void> FirebaseAIRepository::handlePositiveButtonPress() {
 QCoro::Task<void> FirebaseAIRepository::handleNegativeButtonPress() {
   if (isRecording()) {
     co_await stopRecordingAndProcess();
+  } else if (stoppedEarly(_session)) {
+    // Ending the session now would lose the recording that waits for its patient.
+    printLine("Stop was pressed already; the task is made once the patient is identified.");
   } else {
     async::startDetached(stopProcessing());
   }
+}
+
+// A new start first makes the running recording a task, as Stop would; false when another
+// start has begun meanwhile.
+QCoro::Task<bool> FirebaseAIRepository::runningRecordingHandedOver() {
+  if (!isRecording() || !selectedPatientId()) co_return true;
+  auto self = shared_from_this();
+  co_await stopRecordingAndProcess();
+  co_return !_starting;
 }
 
 std::uint64_t FirebaseAIRepository::beginSession() {
@@ -85,7 +97,10 @@ std::uint64_t FirebaseAIRepository::beginSession() {
   return ++_session;
 }
 
-void FirebaseAIRepository::endSession() { async::startDetached(stopProcessing()); }
+void FirebaseAIRepository::endSession() {
+  if (stoppedEarly(_session)) showMessage(kRecordingNotKept);
+  async::startDetached(stopProcessing());
+}
 
 void FirebaseAIRepository::releaseStart(std::uint64_t session) {
   // An end of the session has released it already, and a newer start may hold it now.
@@ -95,6 +110,7 @@ void FirebaseAIRepository::releaseStart(std::uint64_t session) {
 QCoro::Task<void> FirebaseAIRepository::initialPress() {
   if (_starting) co_return;  // a held or repeating key must not identify twice or add two patients
   auto self = shared_from_this();
+  if (!co_await runningRecordingHandedOver()) co_return;
   const auto session = beginSession();
   try {
     if (!co_await enterSession(session, "/startAi")) co_return;
@@ -115,6 +131,10 @@ QCoro::Task<void> FirebaseAIRepository::initialPress() {
       endSession();
       co_return;
     }
+    if (stoppedEarly(session)) {
+      co_await taskFromEarlyStop(*patientId);
+      co_return;
+    }
     co_await openSessionChat(*patientId, session);
     releaseStart(session);
   } catch (...) {
@@ -126,6 +146,7 @@ QCoro::Task<void> FirebaseAIRepository::initialPress() {
 QCoro::Task<void> FirebaseAIRepository::startSelectedPatient(std::string patientId) {
   if (_starting) co_return;
   auto self = shared_from_this();
+  if (!co_await runningRecordingHandedOver()) co_return;
   const auto session = beginSession();
   try {
     if (!co_await enterSession(session, "/" + patientId)) co_return;
@@ -142,7 +163,7 @@ QCoro::Task<void> FirebaseAIRepository::startSelectedPatient(std::string patient
 
 QCoro::Task<bool> FirebaseAIRepository::enterSession(std::uint64_t session, std::string location) {
   auto self = shared_from_this();
-  co_await stopRecording();  // the audio of a recording still running is dropped
+  co_await stopRecording();  // a recording with a patient has become its task already
   if (ended(session)) co_return false;
   setPending(true);
   navigate(location);
@@ -192,14 +213,50 @@ QCoro::Task<void> FirebaseAIRepository::sendScreenshot() {
 
 QCoro::Task<void> FirebaseAIRepository::stopProcessing() {
   auto self = shared_from_this();
+  co_await closeSession();  // the recording is dropped
+}
+
+QCoro::Task<std::optional<QByteArray>> FirebaseAIRepository::closeSession() {
+  auto self = shared_from_this();
   printLine("Resetting active selection and recording.");
   ++_session;
   _starting = false;
+  _earlyStop.reset();
   _sessionScreenshots.clear();
   clearPatientId();
   setPending(false);
   if (currentLocation().find("startAi") != std::string::npos) navigate("/0");
-  co_await stopRecording();
+  co_return co_await stopRecording();
+}
+
+// Stop before the patient is known. While identification runs, the recording stops now and
+// waits for the patient; without one to wait for, it has nowhere to go.
+QCoro::Task<void> FirebaseAIRepository::stopBeforePatientKnown() {
+  auto self = shared_from_this();
+  if (!_starting) {
+    printLine("Error: No patient selected to associate recording with.");
+    if (co_await stopRecording()) showMessage(kRecordingNotKept);
+    co_return;
+  }
+  printLine("Recording stopped while the patient is being identified; the task follows once the patient is known.");
+  auto early = std::make_shared<EarlyStop>();
+  early->session = _session;
+  _earlyStop = early;
+  early->audio = co_await stopRecording();
+  early->stopped->complete();
+}
+
+// Identification has found the patient of a recording stopped early: the session ends as
+// Stop would have ended it, on that patient's view.
+QCoro::Task<void> FirebaseAIRepository::taskFromEarlyStop(std::string patientId) {
+  auto self = shared_from_this();
+  const auto early = _earlyStop;
+  std::vector<QByteArray> screenshots = _sessionScreenshots;
+  navigate("/" + patientId);
+  async::startDetached(stopProcessing());
+  auto stopped = early->stopped->wait();
+  co_await stopped;
+  co_await makeTask(std::move(patientId), std::move(early->audio), std::move(screenshots));
 }
 
 QCoro::Task<void> FirebaseAIRepository::startRecording() {
@@ -246,13 +303,14 @@ QCoro::Task<void> FirebaseAIRepository::startRecorder(bool retry) {
 
 QCoro::Task<std::optional<QByteArray>> FirebaseAIRepository::stopRecording() {
   auto self = shared_from_this();
+  // At once, not once the recorder has stopped: a press meanwhile finds the recording stopped.
+  setRecording(false);
   std::optional<QByteArray> bytes;
   try {
     bytes = co_await _ref.read(audioRecorderProvider)->stop();
   } catch (...) {
     printLine("The recorder did not stop cleanly: " + errorText());
   }
-  setRecording(false);
   printLine("Recording stopped");
   co_return bytes;
 }

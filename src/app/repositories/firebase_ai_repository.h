@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "genai/chat_session.h"
 #include "genai/content.h"
 #include "genai/function_call.h"
+#include "genai/generate_content_response.h"
 #include "genai/json.h"
 #include "genai/send_queue.h"
 #include "state/ref.h"
@@ -48,10 +50,15 @@ class FirebaseAIRepository final : public AIRepository, public std::enable_share
   static constexpr std::chrono::milliseconds kRecorderRetryDelay{500};
   // Shown, followed by the reason, when the running recording is cut short.
   static constexpr const char* kRecordingInterrupted = "The recording was interrupted: ";
+  // Shown when a recording stopped before its patient was known cannot become a task.
+  static constexpr const char* kRecordingNotKept =
+      "The recording was not kept because no patient was identified. Open the patient and record again.";
   // How long identification waits for the patient list before matching against what is cached.
   static constexpr std::chrono::seconds kPatientListWait{5};
   // Messages of function responses one task may send; calls in the reply to the last stay unanswered.
   static constexpr int kMaxResponseRounds = 3;
+  // A model that was busy or did not answer in time is asked once more after this wait.
+  static constexpr std::chrono::seconds kModelRetryDelay{2};
 
   // What the queue keeps of a task from its stop until it completes or is cancelled.
   struct PendingTaskData {
@@ -91,18 +98,34 @@ class FirebaseAIRepository final : public AIRepository, public std::enable_share
   // patient matches. Fails when the model or the database does.
   QCoro::Task<void> identifyOrAddFocusedPatient(QByteArray screenshot);
   bool isRecording() const;
-  // Turns the running recording into a task of the session's patient and ends the session.
+  // Turns the running recording into a task of the session's patient and ends the session at
+  // once, so that a press from then on finds it stopped. While the patient is still being
+  // identified, the recording stops now and becomes the task once the patient is known.
   QCoro::Task<void> stopRecordingAndProcess();
 
   const std::vector<QByteArray>& sessionScreenshots() const { return _sessionScreenshots; }
 
  private:
+  // A recording stopped while its session's patient was still being identified.
+  struct EarlyStop {
+    std::uint64_t session = 0;
+    std::optional<QByteArray> audio;
+    std::shared_ptr<async::Completion> stopped = async::Completion::create();  // `audio` is in
+  };
+
   // Session half.
+  QCoro::Task<bool> runningRecordingHandedOver();
   std::uint64_t beginSession();
   bool ended(std::uint64_t session) const { return session != _session; }
+  // Ends the session at once, before any wait, and gives its recording.
+  QCoro::Task<std::optional<QByteArray>> closeSession();
+  // Ends a session that failed to start, saying so when a recording stopped early is lost with it.
   void endSession();
+  bool stoppedEarly(std::uint64_t session) const { return _earlyStop && _earlyStop->session == session; }
+  QCoro::Task<void> stopBeforePatientKnown();
+  QCoro::Task<void> taskFromEarlyStop(std::string patientId);
   void releaseStart(std::uint64_t session);
-  // The earlier recording dropped, the session pending on `location`; false when it ended meanwhile.
+  // Any earlier recording stopped, the session pending on `location`; false when it ended meanwhile.
   QCoro::Task<bool> enterSession(std::uint64_t session, std::string location);
   // The session's first picture, kept; none when the session ended, or ends for want of a picture.
   QCoro::Task<std::optional<QByteArray>> keepFirstPicture(std::uint64_t session);
@@ -114,6 +137,9 @@ class FirebaseAIRepository final : public AIRepository, public std::enable_share
   QCoro::Task<void> patientListLoaded();
 
   // Task half.
+  // Puts the task of a stopped recording at the head of the task list and in its patient's queue.
+  QCoro::Task<void> makeTask(std::string patientId, std::optional<QByteArray> audio,
+                             std::vector<QByteArray> screenshots);
   void enqueue(const std::string& taskId, const std::string& patientId, bool runWhenDue);
   static QCoro::Task<void> runWhenDue(std::shared_ptr<FirebaseAIRepository> self,
                                       std::shared_ptr<async::Completion> previous, std::string taskId,
@@ -123,11 +149,21 @@ class FirebaseAIRepository final : public AIRepository, public std::enable_share
   QCoro::Task<void> exchange(std::string taskId, PendingTaskData data, std::shared_ptr<genai::ChatSession> chat);
   QCoro::Task<genai::Content> taskMessage(const std::string& taskId, const PendingTaskData& data,
                                           genai::ChatSession& chat);
-  QCoro::Task<genai::Part> applyCall(genai::FunctionCall call, std::string patientId, backend::ValueMap* noteUpdates);
+  // The model's reply to `message`; a reply worth one more try (the service was busy or did not
+  // answer in time) is asked for once more after kModelRetryDelay, unless the task was cancelled.
+  QCoro::Task<genai::GenerateContentResponse> sendToModel(std::string taskId, std::shared_ptr<genai::ChatSession> chat,
+                                                          genai::Content message);
+  // The call's answer; none when the task was cancelled while its changes waited for the database.
+  QCoro::Task<std::optional<genai::Part>> applyCall(std::string taskId, genai::FunctionCall call, std::string patientId,
+                                                    backend::ValueMap* noteUpdates);
+  void setWaitingForDatabase(const std::string& taskId, bool waiting);
   static QCoro::Task<void> sendNotice(std::shared_ptr<FirebaseAIRepository> self, std::string patientId,
                                       std::shared_ptr<genai::ChatSession> chat, genai::Content notice);
   bool held(const std::string& taskId) const { return _pendingTaskData.contains(taskId); }
-  void failTask(const std::string& taskId, const std::string& message);
+  // Marks the task failed with `message` and tells the physician once; `failure`, when known,
+  // says what failed.
+  void failTask(const std::string& taskId, const std::string& message, std::exception_ptr failure = nullptr);
+  std::string patientNameOf(const std::string& taskId) const;
   std::shared_ptr<genai::SendQueue> exchangeGate(const std::string& patientId);
 
   // Reaching the rest of the application.
@@ -161,6 +197,8 @@ class FirebaseAIRepository final : public AIRepository, public std::enable_share
   std::uint64_t _session = 0;
   // A start is identifying the patient or opening its chat; a second start meanwhile does nothing.
   bool _starting = false;
+  // Stop came before identification had found the patient; kept until it has, or the session ends.
+  std::shared_ptr<EarlyStop> _earlyStop;
 };
 
 }  // namespace zovra::app

@@ -7,16 +7,21 @@
 #include "app/models/patient.h"
 #include "app/providers/ai_session_flags.h"
 #include "app/providers/ai_tasks.h"
+#include "app/providers/recent_tasks.h"
+#include "app/providers/tasks_awaiting_database.h"
 #include "app/providers/user_info_provider.h"
 #include "app/repositories/ai/session_texts.h"
+#include "app/repositories/ai/task_failure_notice.h"
 #include "app/repositories/ai/task_message.h"
 #include "app/repositories/ai/update_patient_call.h"
 #include "app/repositories/firebase_ai_repository.h"
 #include "app/repositories/firebase_storage_repository.h"
 #include "app/services/mp3_encoder.h"
 #include "async/detached.h"
+#include "async/scheduler.h"
 #include "async/worker.h"
 #include "console/console.h"
+#include "genai/generative_ai_error.h"
 
 // The task half: the queue of stopped recordings and their processing on the patients' chats.
 namespace zovra::app {
@@ -26,6 +31,19 @@ using console::printLine;
 namespace {
 
 std::string errorText() { return async::errorText(std::current_exception()); }
+
+// The model was busy or did not answer in time: worth asking once more. A refusal (4xx) would
+// be refused again.
+bool worthOneRetry(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const genai::GenerativeAiError& error) {
+    if (error.code() >= 400 && error.code() < 500) return false;
+    return error.code() == 503 || error.status() == "UNAVAILABLE" || error.status() == "DEADLINE_EXCEEDED";
+  } catch (...) {
+    return false;
+  }
+}
 
 // A model turn whose calls nobody will answer makes the service refuse every later send of
 // the chat: such a turn is taken back.
@@ -46,38 +64,45 @@ QCoro::Task<void> FirebaseAIRepository::stopRecordingAndProcess() {
   auto self = shared_from_this();
   const auto patientId = selectedPatientId();
   if (!patientId) {
-    printLine("Error: No patient selected to associate recording with.");
-    co_await stopRecording();
+    co_await stopBeforePatientKnown();
     co_return;
   }
+  // The session ends before the first wait: a second press finds it stopped instead of making
+  // a second task without the audio, and a session begun meanwhile is not ended with this one.
+  std::vector<QByteArray> screenshots = _sessionScreenshots;
+  auto closing = closeSession();
+  std::optional<QByteArray> audio = co_await closing;
+  co_await makeTask(*patientId, std::move(audio), std::move(screenshots));
+}
+
+QCoro::Task<void> FirebaseAIRepository::makeTask(std::string patientId, std::optional<QByteArray> audio,
+                                                 std::vector<QByteArray> screenshots) {
+  auto self = shared_from_this();
   std::optional<std::string> readError;
   std::string patientName;
   try {
-    const Patient patient = co_await storage()->getPatientData(*patientId);
+    const Patient patient = co_await storage()->getPatientData(patientId);
     patientName = patient.name();
   } catch (...) {
     readError = errorText();
     patientName = Patient::empty().name();
   }
+  // From here on without a wait: a cancel from the task list always finds the task queued.
   const std::string taskId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-  const auto tasks = _ref.notifier(aiTasksProvider);
-  tasks->addTask(AITask({.id = taskId,
-                         .patientId = *patientId,
-                         .patientName = patientName,
-                         .status = TaskStatus::pending,
-                         .createdAt = LocalDateTime::now()}));
-  auto audio = co_await stopRecording();
-  std::vector<QByteArray> screenshots = _sessionScreenshots;
-  co_await stopProcessing();
-
+  _ref.notifier(aiTasksProvider)
+      ->addTask(AITask({.id = taskId,
+                        .patientId = patientId,
+                        .patientName = patientName,
+                        .status = TaskStatus::pending,
+                        .createdAt = LocalDateTime::now()}));
   _taskCompleters[taskId] = async::Completion::create();
-  _pendingTaskData[taskId] = PendingTaskData{std::move(audio), *patientId, std::move(screenshots), TaskStatus::pending};
+  _pendingTaskData[taskId] = PendingTaskData{std::move(audio), patientId, std::move(screenshots), TaskStatus::pending};
   if (readError) {
     // The recording is kept: a retry can still send it once the record can be read.
     printLine("Task " + taskId + " could not read its patient record: " + *readError);
     failTask(taskId, "Could not read the patient record: " + *readError);
   }
-  enqueue(taskId, *patientId, !readError);
+  enqueue(taskId, patientId, !readError);
 }
 
 void FirebaseAIRepository::enqueue(const std::string& taskId, const std::string& patientId, bool process) {
@@ -118,10 +143,12 @@ QCoro::Task<void> FirebaseAIRepository::_processTask(std::string taskId) {
     }
     co_await exchange(taskId, data, chat);
   } catch (...) {
+    const std::exception_ptr failure = std::current_exception();
     const std::string error = errorText();
     printLine("Error processing AI task: " + error);
     try {
-      failTask(taskId, error);
+      // A task cancelled meanwhile has nobody left to tell.
+      if (held(taskId)) failTask(taskId, error, failure);
     } catch (...) {
       printLine("Task " + taskId + " could not be marked as failed: " + errorText());
     }
@@ -145,7 +172,8 @@ QCoro::Task<void> FirebaseAIRepository::exchange(std::string taskId, PendingTask
     genai::Content message = co_await taskMessage(taskId, data, *chat);
     bool debug = false;
     if (const auto user = _ref.read(userInfoProvider).value()) debug = user->debugMode();
-    const auto reply = co_await chat->sendMessage(std::move(message));
+    QCoro::Task<genai::GenerateContentResponse> asking = sendToModel(taskId, chat, std::move(message));
+    const auto reply = co_await std::move(asking);
     if (!held(taskId)) {
       takeBackOpenCalls(*chat);
       printLine("Task " + taskId + " cancelled during AI request.");
@@ -167,7 +195,10 @@ QCoro::Task<void> FirebaseAIRepository::exchange(std::string taskId, PendingTask
       std::vector<genai::Part> responses;
       for (auto& call : calls) {
         if (!held(taskId)) break;
-        responses.push_back(co_await applyCall(std::move(call), data.patientId, &*noteUpdates));
+        QCoro::Task<std::optional<genai::Part>> applying = applyCall(taskId, std::move(call), data.patientId, &*noteUpdates);
+        std::optional<genai::Part> response = co_await std::move(applying);
+        if (!response) break;
+        responses.push_back(std::move(*response));
       }
       if (!held(taskId)) {
         takeBackOpenCalls(*chat);
@@ -176,7 +207,8 @@ QCoro::Task<void> FirebaseAIRepository::exchange(std::string taskId, PendingTask
       }
       const genai::Content answer = genai::Content::user(responses);
       ai::makeRoomFor(*chat, answer, _requestSizeLimit);
-      const auto next = co_await chat->sendMessage(answer);
+      QCoro::Task<genai::GenerateContentResponse> answering = sendToModel(taskId, chat, answer);
+      const auto next = co_await std::move(answering);
       calls = next.functionCalls();
     }
 
@@ -221,24 +253,80 @@ QCoro::Task<genai::Content> FirebaseAIRepository::taskMessage(const std::string&
   co_return message;
 }
 
-QCoro::Task<genai::Part> FirebaseAIRepository::applyCall(genai::FunctionCall call, std::string patientId,
-                                                         backend::ValueMap* noteUpdates) {
+QCoro::Task<genai::GenerateContentResponse> FirebaseAIRepository::sendToModel(std::string taskId,
+                                                                             std::shared_ptr<genai::ChatSession> chat,
+                                                                             genai::Content message) {
+  auto self = shared_from_this();
+  std::exception_ptr failure;
+  try {
+    QCoro::Task<genai::GenerateContentResponse> sending = chat->sendMessage(message);
+    co_return co_await std::move(sending);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!worthOneRetry(failure)) std::rethrow_exception(failure);
+  printLine("Task " + taskId + ": the model service failed (" + async::errorText(failure) + "); asking once more.");
+  QCoro::Task<void> pause = async::scheduler().delay(kModelRetryDelay);
+  co_await std::move(pause);
+  // Cancelled meanwhile: nothing more is asked of the model.
+  if (!held(taskId)) std::rethrow_exception(failure);
+  QCoro::Task<genai::GenerateContentResponse> again = chat->sendMessage(std::move(message));
+  co_return co_await std::move(again);
+}
+
+QCoro::Task<std::optional<genai::Part>> FirebaseAIRepository::applyCall(std::string taskId, genai::FunctionCall call,
+                                                                        std::string patientId,
+                                                                        backend::ValueMap* noteUpdates) {
   auto self = shared_from_this();
   const ai::UpdatePatientCall checked = ai::readUpdatePatientCall(call, patientId);
   if (checked.refusal) {
-    printLine("Function call " + call.name + " not applied: " + *checked.refusal);
+    printLine("Function call " + call.name + " not applied: " + checked.refusalForLog.value_or(""));
     co_return ai::refusedCallResponse(call, *checked.refusal);
   }
   for (const auto& [key, value] : checked.changes) (*noteUpdates)[key] = value;
-  const backend::DocumentReference written = co_await storage()->updatePatient(patientId, checked.changes);
-  co_return ai::updatedPatientResponse(written.id(), checked.rejected);
+  // The model's answer is kept while the database cannot be reached: asking it again would
+  // cost the physician a second wait and may give another note.
+  const std::weak_ptr<FirebaseAIRepository> weak = self;
+  std::function<bool()> wanted = [weak, taskId] {
+    const auto repository = weak.lock();
+    return repository && repository->held(taskId);
+  };
+  std::function<void(bool)> waiting = [weak, taskId](bool now) {
+    if (const auto repository = weak.lock()) repository->setWaitingForDatabase(taskId, now);
+  };
+  QCoro::Task<std::optional<backend::DocumentReference>> writing =
+      storage()->updatePatientWhenReachable(patientId, checked.changes, std::move(wanted), std::move(waiting));
+  const std::optional<backend::DocumentReference> written = co_await std::move(writing);
+  if (!written) co_return std::nullopt;
+  co_return ai::updatedPatientResponse(written->id(), checked.rejected);
 }
 
-void FirebaseAIRepository::failTask(const std::string& taskId, const std::string& message) {
+void FirebaseAIRepository::setWaitingForDatabase(const std::string& taskId, bool waiting) {
+  printLine(waiting ? "Task " + taskId + " waits for the database to store its note."
+                    : "Task " + taskId + " no longer waits for the database.");
+  try {
+    _ref.notifier(tasksAwaitingDatabaseProvider)->setWaiting(taskId, waiting);
+  } catch (...) {
+    printLine("Task " + taskId + " could not show its wait for the database: " + errorText());
+  }
+}
+
+void FirebaseAIRepository::failTask(const std::string& taskId, const std::string& message, std::exception_ptr failure) {
   if (const auto found = _pendingTaskData.find(taskId); found != _pendingTaskData.end()) {
     found->second.status = TaskStatus::error;
   }
   _ref.notifier(aiTasksProvider)->updateTaskStatus(taskId, TaskStatus::error, message);
+  showMessage(ai::taskFailureNotice(patientNameOf(taskId), failure));
+}
+
+std::string FirebaseAIRepository::patientNameOf(const std::string& taskId) const {
+  // A task pushed out of the task list is still on the strip's.
+  for (const auto& tasks : {_ref.read(aiTasksProvider), _ref.read(recentTasksProvider)}) {
+    for (const auto& task : tasks) {
+      if (task.id() == taskId) return task.patientName();
+    }
+  }
+  return "this patient";
 }
 
 void FirebaseAIRepository::cancelTask(std::string taskId) {

@@ -87,6 +87,28 @@ bool outcomeUnknown(std::exception_ptr failure) { return failedWith(failure, bac
 
 bool unreachable(std::exception_ptr failure) { return failedWith(failure, backend::ErrorCode::Unavailable); }
 
+// The database was not reached, or its answer did not come back: the same step may succeed
+// once the network returns.
+bool notReached(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const backend::BackendError& error) {
+    return error.code() == backend::ErrorCode::Unavailable || error.code() == backend::ErrorCode::OutcomeUnknown ||
+           error.code() == backend::ErrorCode::DeadlineExceeded;
+  } catch (...) {
+    return false;
+  }
+}
+
+// Whether the stored fields hold every change as given.
+bool holdsAll(const ValueMap& stored, const ValueMap& changes) {
+  for (const auto& [key, value] : changes) {
+    const auto found = stored.find(key);
+    if (found == stored.end() || !(found->second == value)) return false;
+  }
+  return true;
+}
+
 // Whether the document exists now; none when that cannot be read either. Asked right after an
 // answer was lost, when the connection is often still being made again: a read that finds the
 // database unreachable is tried again for a few seconds, past the kit's longest reconnect wait.
@@ -216,11 +238,17 @@ QCoro::Task<void> FirebaseStorageRepository::updateUser(std::string uid, ValueMa
 
 QCoro::Task<Patient> FirebaseStorageRepository::getPatientData(std::string id) {
   auto self = shared_from_this();
-  const Uid owner = adoptSignedInUser();
+  adoptSignedInUser();
   if (auto cached = _patientCache.find(id)) {
     printLine("Using cached data for patient ID: " + id);
     co_return *cached;
   }
+  co_return co_await readPatientData(std::move(id));
+}
+
+QCoro::Task<Patient> FirebaseStorageRepository::readPatientData(std::string id) {
+  auto self = shared_from_this();
+  const Uid owner = adoptSignedInUser();
   const backend::DocumentReference document = patientsCollection().document(id);
   const backend::DocumentSnapshot snapshot = co_await document.get();
   if (!snapshot.exists()) co_return Patient::empty();
@@ -327,29 +355,97 @@ QCoro::Task<backend::DocumentReference> FirebaseStorageRepository::addNewPatient
 QCoro::Task<backend::DocumentReference> FirebaseStorageRepository::updatePatient(std::string id, ValueMap changes) {
   auto self = shared_from_this();
   const Uid owner = adoptSignedInUser();
+  const backend::DocumentReference document = patientsCollection().document(id);
+  QCoro::Task<void> writing = writeChanges(owner, document, std::move(changes));
+  co_await std::move(writing);
+  QCoro::Task<ValueMap> reading = readBack(owner, document);
+  co_await std::move(reading);
+  co_return document;
+}
+
+QCoro::Task<std::optional<backend::DocumentReference>> FirebaseStorageRepository::updatePatientWhenReachable(
+    std::string id, ValueMap changes, std::function<bool()> wanted, std::function<void(bool)> waiting) {
+  auto self = shared_from_this();
+  const Uid owner = adoptSignedInUser();
+  const backend::DocumentReference document = patientsCollection().document(id);
+  // Whether the database holds the changes: after a lost answer it may.
+  enum class Stored { no, maybe, yes };
+  Stored stored = Stored::no;
+  bool waited = false;
+  for (;;) {
+    std::exception_ptr failure;
+    bool sending = false;
+    // Each step bound to a name: g++ 12 can destroy an argument temporary of a co_await twice.
+    try {
+      if (stored == Stored::maybe) {
+        QCoro::Task<ValueMap> reading = readBack(owner, document);
+        const ValueMap found = co_await std::move(reading);
+        if (holdsAll(found, changes)) {
+          printLine("Patient " + id + ": the changes whose answer was lost are stored");
+          break;
+        }
+        stored = Stored::no;
+      }
+      if (stored == Stored::no) {
+        sending = true;
+        // The first attempt is printed; the wait's own lines tell of the others.
+        QCoro::Task<void> writing = writeChanges(owner, document, changes, !waited);
+        co_await std::move(writing);
+        sending = false;
+        stored = Stored::yes;
+      }
+      QCoro::Task<ValueMap> reading = readBack(owner, document);
+      co_await std::move(reading);
+      break;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    // A write refused as unavailable was never sent; one that failed otherwise may have been applied.
+    if (sending && !unreachable(failure)) stored = Stored::maybe;
+    if (!notReached(failure)) {
+      if (waited) waiting(false);
+      std::rethrow_exception(failure);
+    }
+    if (!waited) {
+      waited = true;
+      waiting(true);
+    }
+    co_await async::scheduler().delay(kUnreachableRetryWait);
+    if (!wanted()) {
+      waiting(false);
+      co_return std::nullopt;
+    }
+  }
+  if (waited) waiting(false);
+  co_return document;
+}
+
+QCoro::Task<void> FirebaseStorageRepository::writeChanges(Uid owner, backend::DocumentReference document,
+                                                          ValueMap changes, bool printed) {
+  auto self = shared_from_this();
   ValueMap data{{"updated", backend::serverTimestamp()}};
   for (auto& [key, value] : changes) data[key] = std::move(value);
-  printLine("Updating patient " + id + " with data: " + backend::keyNames(data));
-
-  const backend::DocumentReference document = patientsCollection().document(id);
-  bool gone = false;
+  if (printed) printLine("Updating patient " + document.id() + " with data: " + backend::keyNames(data));
   try {
     // A deleted patient stays deleted: a merge alone would bring back a stray document.
     co_await document.set(std::move(data), SetOptions::merged(Precondition::MustExist));
   } catch (const backend::FirestoreError& error) {
-    if (!isNotFound(error)) throw;
-    gone = true;
+    if (isNotFound(error)) gone(owner, document.id());
+    throw;
   }
-  backend::DocumentSnapshot snapshot(document, false);
-  if (!gone) snapshot = co_await document.get();
-  if (gone || !snapshot.exists()) {
-    forget(owner, id);
-    throw backend::FirestoreError(backend::ErrorCode::NotFound,
-                                  "The patient " + id + " no longer exists; it cannot be updated.");
-  }
-  Patient patient = Patient::fromDocument(id, snapshot.data());
-  remember(owner, id, std::move(patient));
-  co_return document;
+}
+
+QCoro::Task<ValueMap> FirebaseStorageRepository::readBack(Uid owner, backend::DocumentReference document) {
+  auto self = shared_from_this();
+  const backend::DocumentSnapshot snapshot = co_await document.get();
+  if (!snapshot.exists()) gone(owner, document.id());
+  remember(owner, document.id(), Patient::fromDocument(document.id(), snapshot.data()));
+  co_return snapshot.data();
+}
+
+void FirebaseStorageRepository::gone(const Uid& owner, const std::string& id) {
+  forget(owner, id);
+  throw backend::FirestoreError(backend::ErrorCode::NotFound, kPatientGone);
 }
 
 QCoro::Task<void> FirebaseStorageRepository::completePatient(std::string id) { return setCompleted(std::move(id), true); }
@@ -363,16 +459,30 @@ QCoro::Task<void> FirebaseStorageRepository::setCompleted(std::string id, bool c
   const Uid owner = adoptSignedInUser();
   const backend::DocumentReference document = patientsCollection().document(id);
   const ValueMap data{{"completed", completed}, {"updatedAt", backend::serverTimestamp()}};
+  // Only an existing patient is marked: a merge alone would make a nameless document of one
+  // deleted meanwhile.
+  const SetOptions existing = SetOptions::merged(Precondition::MustExist);
   std::exception_ptr failure;
   try {
-    co_await document.set(data, SetOptions::merged());
+    co_await document.set(data, existing);
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure) {
-    if (!outcomeUnknown(failure)) std::rethrow_exception(failure);
+  if (failure && outcomeUnknown(failure)) {
     // Sending the same flag again changes nothing if the lost write was applied.
-    co_await document.set(data, SetOptions::merged());
+    failure = nullptr;
+    try {
+      co_await document.set(data, existing);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  if (failure) {
+    if (!failedWith(failure, backend::ErrorCode::NotFound)) std::rethrow_exception(failure);
+    forget(owner, id);
+    printLine("Patient " + id + " no longer exists; it was not marked " + (completed ? "complete" : "incomplete"));
+    showMessage(kPatientGone);
+    co_return;
   }
   if (adoptSignedInUser() != owner) co_return;
   if (auto cached = _patientCache.find(id)) {

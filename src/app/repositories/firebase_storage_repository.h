@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +34,12 @@ using PatientDemographics = std::vector<std::pair<std::string, backend::ValueMap
 // repeated reads need no round trip. Lives on the loop for the whole run.
 class FirebaseStorageRepository : public std::enable_shared_from_this<FirebaseStorageRepository> {
  public:
+  // Told when a patient's document is gone: deleted here, on another device, or by the
+  // database's own clean-up. An update never brings it back.
+  static constexpr const char* kPatientGone = "This patient no longer exists";
+  // How long a write that could not reach the database waits before it is tried again.
+  static constexpr std::chrono::seconds kUnreachableRetryWait{2};
+
   // Reads the database, storage, authentication and messenger through `ref` at each use.
   static std::shared_ptr<FirebaseStorageRepository> create(state::Ref ref);
 
@@ -45,6 +53,9 @@ class FirebaseStorageRepository : public std::enable_shared_from_this<FirebaseSt
 
   // The cached patient when there is one; a missing document gives Patient::empty().
   QCoro::Task<Patient> getPatientData(std::string id);
+  // The patient as the database holds it now, past the cache, which it refreshes; a missing
+  // document gives Patient::empty().
+  QCoro::Task<Patient> readPatientData(std::string id);
   // The patient now and after every change; a missing document arrives as Patient::empty().
   async::Stream<Patient> getPatientDataStream(const std::string& id);
   // The signed-in user's patients, newest "updatedAt" first, after every change. The user is
@@ -53,8 +64,18 @@ class FirebaseStorageRepository : public std::enable_shared_from_this<FirebaseSt
 
   // Completes once the database has stored the new patient; on failure nothing stays cached.
   QCoro::Task<backend::DocumentReference> addNewPatient(backend::ValueMap fields);
-  // Fails with not-found when the patient's document no longer exists, and forgets it then.
+  // Fails with not-found (kPatientGone) when the patient's document no longer exists, and
+  // forgets it then.
   QCoro::Task<backend::DocumentReference> updatePatient(std::string id, backend::ValueMap changes);
+  // As updatePatient, but changes that could not be sent, or whose answer was lost, are kept
+  // and sent again every kUnreachableRetryWait for as long as `wanted` holds; after a lost
+  // answer the document is read first, and changes found stored are not sent again.
+  // `waiting` is told when the wait for the database begins and when it ends. None when
+  // `wanted` ended the wait; a refusal (the patient is gone, ...) fails as in updatePatient.
+  QCoro::Task<std::optional<backend::DocumentReference>> updatePatientWhenReachable(
+      std::string id, backend::ValueMap changes, std::function<bool()> wanted, std::function<void(bool)> waiting);
+  // A patient that no longer exists is not brought back: it is forgotten and kPatientGone is
+  // shown, without a failure. Other failures reach the caller.
   QCoro::Task<void> completePatient(std::string id);
   QCoro::Task<void> uncompletePatient(std::string id);
   // Deletes a cached patient and counts it as seen; a failure is shown to the user, never thrown.
@@ -87,6 +108,13 @@ class FirebaseStorageRepository : public std::enable_shared_from_this<FirebaseSt
   void watchSignedInUser();
 
   QCoro::Task<void> setCompleted(std::string id, bool completed);
+  // Merges the changes, with "updated", into the patient's document if it still exists;
+  // `printed` says whether the console is told.
+  QCoro::Task<void> writeChanges(Uid owner, backend::DocumentReference document, backend::ValueMap changes,
+                                 bool printed = true);
+  // The patient's stored fields, also cached; fails with kPatientGone when it no longer exists.
+  QCoro::Task<backend::ValueMap> readBack(Uid owner, backend::DocumentReference document);
+  [[noreturn]] void gone(const Uid& owner, const std::string& id);
 
   state::Ref _ref;
   PatientCache _patientCache;

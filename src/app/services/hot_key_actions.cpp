@@ -1,27 +1,47 @@
 #include "app/services/hot_key_actions.h"
 
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
 #include "app/app_router_provider.h"
+#include "app/models/note_sections.h"
 #include "app/providers/ai_repository_provider.h"
 #include "app/providers/ai_session_flags.h"
+#include "app/providers/ai_tasks.h"
+#include "app/providers/device_preferences_providers.h"
 #include "app/providers/keyboard_input_provider.h"
 #include "app/providers/note_preferences_providers.h"
 #include "app/providers/platform_plugins.h"
 #include "app/providers/selected_patient.h"
 #include "app/providers/snackbar_message_provider.h"
 #include "app/repositories/firebase_storage_repository.h"
+#include "app/services/section_saves.h"
 #include "async/detached.h"
+#include "async/time_limit.h"
 #include "console/console.h"
 
 namespace zovra::app {
 namespace {
 
 using console::printLine;
+using keyboard_input::PhysicalKey;
 
 constexpr const char* kNoPatient = "0";
 constexpr const char* kNoPatientMessage = "No patient selected.";
+constexpr const char* kBusyMessage = "A note is being inserted. Wait until it is done.";
+constexpr const char* kTaskRunningMessage =
+    "The note is not ready: its AI task is still running. Insert it once the task is done.";
+constexpr const char* kTaskFailedMessage =
+    "The note is not ready: its AI task failed. Retry or cancel the task in the task list, then insert the note.";
+constexpr const char* kNotInserted = "The note was not inserted. ";
+constexpr const char* kCheckConnection = "Check the connection, then insert the note again.";
+
+// The record that the note would be made of cannot be had: nothing has been typed yet.
+class RecordUnavailableError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // Marks an insertion as running for as long as it lives.
 class Running {
@@ -36,6 +56,11 @@ class Running {
 };
 
 }  // namespace
+
+HotKeySet hotKeySet(bool numpad) {
+  if (numpad) return {PhysicalKey::numpadDivide, PhysicalKey::numpadMultiply, PhysicalKey::numpadSubtract};
+  return {PhysicalKey::f10, PhysicalKey::f12, PhysicalKey::f11};
+}
 
 HotKeyActions::HotKeyActions(std::shared_ptr<state::Container> container, std::function<bool()> inMainMode,
                              std::function<bool()> ownWindowHasFocus)
@@ -107,6 +132,7 @@ void HotKeyActions::startInsertion(Insertion kind) {
   // A second insertion would interleave its clipboard writes and keys with the first one's.
   if (_inserting) {
     printLine("A note insertion is already running; the press is ignored");
+    if (!std::exchange(_toldBusy, true)) showMessage(kBusyMessage);
     return;
   }
   const std::string patientId = patientOnScreen();
@@ -120,18 +146,45 @@ void HotKeyActions::startInsertion(Insertion kind) {
     showMessage(OwnWindowFocusedError::kMessage);
     return;
   }
+  if (const auto notReady = noteNotReady(patientId)) {
+    showMessage(*notReady);
+    return;
+  }
   _inserting = true;
+  _toldBusy = false;
   async::startDetached(insert(shared_from_this(), kind, patientId));
+}
+
+std::optional<std::string> HotKeyActions::noteNotReady(const std::string& patientId) const {
+  // Until its task completes, the record holds an older note, or the new patient's template.
+  std::optional<TaskStatus> unfinished;
+  for (const AITask& task : _container->read(aiTasksProvider)) {
+    if (task.patientId() != patientId || task.status() == TaskStatus::completed) continue;
+    // A failed task holds the patient's later tasks: it is the one to act on.
+    if (!unfinished || task.status() == TaskStatus::error) unfinished = task.status();
+  }
+  if (!unfinished) return std::nullopt;
+  printLine("Note insertion refused: a task of patient ID " + patientId + " is " +
+            std::string(taskStatusName(*unfinished)));
+  return *unfinished == TaskStatus::error ? kTaskFailedMessage : kTaskRunningMessage;
+}
+
+std::vector<PhysicalKey> HotKeyActions::watchedKeys(Insertion kind) const {
+  const HotKeySet keys = hotKeySet(_container->read(numpadEnabledProvider));
+  std::vector<PhysicalKey> watched =
+      keyboard_input::keysOf(keys.insert, {.control = kind == Insertion::wholeNote});
+  watched.push_back(keys.start);
+  watched.push_back(keys.stop);
+  return watched;
 }
 
 QCoro::Task<void> HotKeyActions::insert(std::shared_ptr<HotKeyActions> self, Insertion kind, std::string patientId) {
   const Running running(self->_inserting);
-  auto reading = self->_container->future(patientProvider(patientId));
-  Patient patient = co_await std::move(reading);
-  NoteInsertion insertion(self->_container->read(desktopBridgeProvider),
-                          self->_container->read(keyboardInputProvider), self->_ownWindowHasFocus);
   std::exception_ptr stopped;
   try {
+    Patient patient = co_await noteRecord(self, patientId);
+    NoteInsertion insertion(self->_container->read(desktopBridgeProvider), self->_container->read(keyboardInputProvider),
+                            self->_ownWindowHasFocus, self->watchedKeys(kind));
     if (kind == Insertion::sections) {
       auto inserting = insertSections(self, insertion, std::move(patient));
       co_await std::move(inserting);
@@ -139,19 +192,51 @@ QCoro::Task<void> HotKeyActions::insert(std::shared_ptr<HotKeyActions> self, Ins
       auto pasting = insertion.pasteWholeNote(std::move(patient));
       co_await std::move(pasting);
     }
+  } catch (const RecordUnavailableError&) {
+    stopped = std::current_exception();
   } catch (const OwnWindowFocusedError&) {
     stopped = std::current_exception();
+  } catch (const KeyHeldError&) {
+    stopped = std::current_exception();
   } catch (const keyboard_input::KeyboardInputError&) {
+    stopped = std::current_exception();
+  } catch (const desktop_bridge::DesktopBridgeError&) {
     stopped = std::current_exception();
   }
   if (stopped) {
     // What was pasted stays; the patient is not completed, so the note can be inserted again.
     const std::string reason = async::errorText(stopped);
     printLine("Note insertion stopped: " + reason);
-    self->showMessage(reason);
+    self->showMessage(kNotInserted + reason);
     co_return;
   }
   self->completeAndLeave(patientId);
+}
+
+QCoro::Task<Patient> HotKeyActions::noteRecord(std::shared_ptr<HotKeyActions> self, std::string patientId) {
+  const auto& container = self->_container;
+  const auto settled = co_await container->read(sectionSavesProvider)->settle(patientId, kSavesLimit);
+  if (settled.state != SectionSaves::State::saved) {
+    const std::string section = sectionName(noteSection(settled.sectionKey));
+    throw RecordUnavailableError(
+        "Your change to " + section +
+        (settled.state == SectionSaves::State::stillSaving ? " is still being saved. " : " could not be saved. ") +
+        kCheckConnection);
+  }
+  // Read from the database, which holds every saved edit, while the live record may not have
+  // heard of the last ones yet.
+  std::optional<Patient> patient;
+  try {
+    auto reading = async::withinTimeLimit(container->read(storageRepositoryProvider)->readPatientData(patientId),
+                                          kRecordLimit);
+    patient = co_await std::move(reading);
+  } catch (...) {
+    printLine("The record of patient ID " + patientId + " could not be read: " +
+              async::errorText(std::current_exception()));
+  }
+  if (!patient) throw RecordUnavailableError(std::string("The patient's record could not be read. ") + kCheckConnection);
+  if (patient->id() != patientId) throw RecordUnavailableError(std::string(FirebaseStorageRepository::kPatientGone) + ".");
+  co_return std::move(*patient);
 }
 
 QCoro::Task<void> HotKeyActions::insertSections(std::shared_ptr<HotKeyActions> self, NoteInsertion& insertion,

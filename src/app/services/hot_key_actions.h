@@ -1,8 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <QCoro/QCoroTask>
 
@@ -10,6 +13,16 @@
 #include "state/container.h"
 
 namespace zovra::app {
+
+// The keys of the six hot keys: each with and without control.
+struct HotKeySet {
+  keyboard_input::PhysicalKey insert;
+  keyboard_input::PhysicalKey start;
+  keyboard_input::PhysicalKey stop;
+};
+
+// The numeric keypad's keys, or the function keys.
+HotKeySet hotKeySet(bool numpad);
 
 // What the six hot keys do, started from a press on the loop and never awaited by it.
 // Starting a session, starting on the patient on screen and the two note keys act only in
@@ -31,10 +44,19 @@ class HotKeyActions final : public std::enable_shared_from_this<HotKeyActions> {
   // End the session without a task.
   void stopProcessing();
   // Put the note of the patient on screen into the record application, section by section
-  // in the user's insertion order, then mark the patient completed.
+  // in the user's insertion order, then mark the patient completed. Nothing is inserted while
+  // the patient's AI task has not completed. The text inserted is the one last seen in the
+  // editors: the patient's section edits are saved first, within kSavesLimit, then the record is
+  // read from the database within kRecordLimit. The keys wait until the keys of the press are released. The
+  // patient is completed only when every key of the note was sent; otherwise the message says
+  // the note was not inserted and the patient stays open.
   void insertNote();
-  // Paste the whole note of the patient on screen at once, then mark the patient completed.
+  // Paste the whole note of the patient on screen at once, then mark the patient completed; as
+  // insertNote.
   void pasteWholeNote();
+
+  static constexpr std::chrono::milliseconds kSavesLimit{10000};
+  static constexpr std::chrono::milliseconds kRecordLimit{10000};
 
   // The "patientId" of the route shown, "0" when the route has none.
   std::string patientOnScreen() const;
@@ -48,7 +70,13 @@ class HotKeyActions final : public std::enable_shared_from_this<HotKeyActions> {
   bool actsHere() const;
   bool stopActsHere() const;
   void startInsertion(Insertion kind);
+  // Why the note of the patient cannot be inserted yet: its AI task is not completed.
+  std::optional<std::string> noteNotReady(const std::string& patientId) const;
+  // The keys that must be up while the note's keys are typed: those of the press, and the other
+  // hot keys, whose presses hold the keyboard for this application.
+  std::vector<keyboard_input::PhysicalKey> watchedKeys(Insertion kind) const;
   static QCoro::Task<void> insert(std::shared_ptr<HotKeyActions> self, Insertion kind, std::string patientId);
+  static QCoro::Task<Patient> noteRecord(std::shared_ptr<HotKeyActions> self, std::string patientId);
   static QCoro::Task<void> insertSections(std::shared_ptr<HotKeyActions> self, NoteInsertion& insertion,
                                           Patient patient);
   void completeAndLeave(const std::string& patientId) const;
@@ -57,6 +85,8 @@ class HotKeyActions final : public std::enable_shared_from_this<HotKeyActions> {
   std::function<bool()> _inMainMode;
   std::function<bool()> _ownWindowHasFocus;
   bool _inserting = false;
+  // Whether a press ignored during the running insertion was told so.
+  bool _toldBusy = false;
 };
 
 }  // namespace zovra::app

@@ -31,8 +31,11 @@ NoteInsertionItems noteInsertionItems(const Patient& patient, const std::string&
 
 NoteInsertion::NoteInsertion(std::shared_ptr<desktop_bridge::DesktopBridgePlugin> clipboard,
                              std::shared_ptr<keyboard_input::KeyboardInput> keyboard,
-                             std::function<bool()> ownWindowHasFocus)
-    : _clipboard(std::move(clipboard)), _keyboard(std::move(keyboard)), _ownWindowHasFocus(std::move(ownWindowHasFocus)) {}
+                             std::function<bool()> ownWindowHasFocus, std::vector<PhysicalKey> watchedKeys)
+    : _clipboard(std::move(clipboard)),
+      _keyboard(std::move(keyboard)),
+      _ownWindowHasFocus(std::move(ownWindowHasFocus)),
+      _watchedKeys(std::move(watchedKeys)) {}
 
 QCoro::Task<void> NoteInsertion::insertNote(std::vector<std::string> order, NoteInsertionItems items,
                                             std::function<std::string()> currentPrelim) {
@@ -53,6 +56,7 @@ QCoro::Task<void> NoteInsertion::insertNote(std::vector<std::string> order, Note
 QCoro::Task<void> NoteInsertion::insertPrelim(ClipboardItem item) {
   co_await writeAndPaste(std::move(item));
   co_await async::scheduler().delay(kLongWait);
+  co_await keysReleased();
   sendEnterKeys();
   co_await async::scheduler().delay(kLongWait);
 }
@@ -63,6 +67,7 @@ QCoro::Task<void> NoteInsertion::insertAssessmentAndPlan(ClipboardItem item) {
 }
 
 QCoro::Task<void> NoteInsertion::sendTab() {
+  co_await keysReleased();
   sendTabKeys();
   co_await async::scheduler().delay(kShortWait);
 }
@@ -77,7 +82,17 @@ QCoro::Task<void> NoteInsertion::pasteWholeNote(Patient patient) {
 
 QCoro::Task<void> NoteInsertion::pasteAfterShortWait() {
   co_await async::scheduler().delay(kShortWait);
+  co_await keysReleased();
   sendPasteKeys();
+}
+
+QCoro::Task<void> NoteInsertion::keysReleased() {
+  std::chrono::milliseconds waited{0};
+  while (const auto held = _keyboard->heldKey(_watchedKeys)) {
+    if (waited >= kReleaseLimit) throw KeyHeldError(*held);
+    co_await async::scheduler().delay(kReleaseCheck);
+    waited += kReleaseCheck;
+  }
 }
 
 QCoro::Task<void> NoteInsertion::writeAndPaste(ClipboardItem item) {

@@ -32,14 +32,18 @@ void Button::setGradient(ThemeColor start, ThemeColor end) {
 void Button::setCompact(bool compact) {
   _compact = compact;
   updateGeometry();
+  updateCutTooltip();
   update();
 }
 
 void Button::setLabelFont(const QFont& font) {
   _font = font;
   updateGeometry();
+  updateCutTooltip();
   update();
 }
+
+QFont Button::labelFont() const { return _font.value_or(textFont(_compact ? TextStyle::caption : TextStyle::label)); }
 
 QColor Button::background() const { return Theme::current().*_background; }
 
@@ -50,7 +54,7 @@ QColor Button::foreground() const {
 }
 
 QSize Button::sizeHint() const {
-  const QFontMetrics metrics(_font.value_or(textFont(_compact ? TextStyle::caption : TextStyle::label)));
+  const QFontMetrics metrics(labelFont());
   // A little room beyond the measured text, which elision measures more strictly.
   int width = metrics.horizontalAdvance(text()) + 2 * padding() + 4;
   if (_icon) width += iconSize() + 8;
@@ -60,10 +64,26 @@ QSize Button::sizeHint() const {
 QSize Button::minimumSizeHint() const { return {_compact ? 40 : 64, sizeHint().height()}; }
 
 QString Button::shownText() const {
-  const QFontMetrics metrics(_font.value_or(textFont(_compact ? TextStyle::caption : TextStyle::label)));
+  const QFontMetrics metrics(labelFont());
   int room = width() - 2 * padding();
   if (_icon) room -= iconSize() + 8;
   return metrics.elidedText(text(), Qt::ElideRight, std::max(0, room));
+}
+
+void Button::resizeEvent(QResizeEvent* event) {
+  QAbstractButton::resizeEvent(event);
+  updateCutTooltip();
+}
+
+void Button::updateCutTooltip() {
+  const bool cut = shownText() != text();
+  if (cut && toolTip().isEmpty()) {
+    setToolTip(text());
+    _cutTooltip = true;
+  } else if (!cut && _cutTooltip && toolTip() == text()) {
+    setToolTip(QString());
+    _cutTooltip = false;
+  }
 }
 
 void Button::enterEvent(QEnterEvent* event) {
@@ -112,7 +132,7 @@ void Button::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
   }
 
-  const QFont font = _font.value_or(textFont(_compact ? TextStyle::caption : TextStyle::label));
+  const QFont font = labelFont();
   const QFontMetrics metrics(font);
   const QString label = shownText();
   int contentWidth = metrics.horizontalAdvance(label);

@@ -12,7 +12,8 @@ namespace zovra::app {
 
 // The application's push button, painted from the theme: filled (the main action), outlined
 // or text only, with an optional leading icon. Its label is elided with "…" when the button
-// is narrower than the label. Clicks arrive through QAbstractButton::clicked.
+// is narrower than the label, and the whole label is then its tooltip (unless it was given a
+// tooltip of its own). Clicks arrive through QAbstractButton::clicked.
 class Button final : public QAbstractButton {
  public:
   enum class Kind { filled, outlined, text };
@@ -38,8 +39,12 @@ class Button final : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  QFont labelFont() const;
+  void updateCutTooltip();
+
   QColor background() const;
   QColor foreground() const;
   int iconSize() const { return _compact ? 16 : 20; }
@@ -53,6 +58,7 @@ class Button final : public QAbstractButton {
   ThemeColor _gradientEnd = nullptr;
   bool _compact = false;
   bool _hovered = false;
+  bool _cutTooltip = false;
   std::optional<QFont> _font;
 };
 

@@ -15,7 +15,9 @@ constexpr qreal kRadius = 16;
 
 Card::Card(int maximumWidth, QWidget* parent) : QFrame(parent), _column(new QVBoxLayout(this)) {
   setMaximumWidth(maximumWidth);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+  // Not capped at its size hint: that height is worked out without wrapping text at the card's
+  // real width, and a card held to it would cut its last lines off.
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   _column->setContentsMargins(32 + kShadow, 32 + kShadow / 2, 32 + kShadow, 32 + kShadow + kShadow / 2);
   _column->setSpacing(12);
 }

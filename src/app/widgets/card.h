@@ -11,7 +11,8 @@ class QScrollArea;
 namespace zovra::app {
 
 // A raised surface with rounded corners and a soft shadow, holding a column of content. Its
-// width follows its parent up to `maximumWidth`.
+// width follows its parent up to `maximumWidth`; its height is what its content needs at that
+// width when it is placed with a vertical alignment (or between stretches).
 class Card final : public QFrame {
  public:
   explicit Card(int maximumWidth = QWIDGETSIZE_MAX, QWidget* parent = nullptr);

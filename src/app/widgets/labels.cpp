@@ -71,6 +71,28 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
   updateTooltip();
 }
 
-void ElidedLabel::updateTooltip() { setToolTip(shownText() == _text ? QString() : _text); }
+// The pointer passes by a widget that lets it through, and all that widget holds: the tooltip
+// belongs to the widget the pointer reaches in its place.
+QWidget* ElidedLabel::tooltipOwner() {
+  QWidget* owner = this;
+  for (QWidget* widget = this; widget && !widget->isWindow(); widget = widget->parentWidget()) {
+    if (widget->testAttribute(Qt::WA_TransparentForMouseEvents) && widget->parentWidget()) {
+      owner = widget->parentWidget();
+    }
+  }
+  return owner;
+}
+
+void ElidedLabel::updateTooltip() {
+  const QString whole = shownText() == _text ? QString() : _text;
+  QWidget* owner = tooltipOwner();
+  if (owner == this) {
+    setToolTip(whole);
+  } else if (!whole.isEmpty() && owner->toolTip().isEmpty()) {
+    owner->setToolTip(whole);
+  } else if (whole.isEmpty() && owner->toolTip() == _text) {
+    owner->setToolTip(QString());
+  }
+}
 
 }  // namespace zovra::app

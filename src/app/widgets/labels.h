@@ -30,7 +30,8 @@ class ThemedLabel final : public QLabel {
 };
 
 // One line of text cut with "…" at its end when it is wider than the label; the whole text
-// is then its tooltip.
+// is then its tooltip, or the tooltip of the widget the pointer reaches when the label lets
+// the pointer through (a row that takes the clicks on its text).
 class ElidedLabel final : public QWidget {
  public:
   ElidedLabel(const QString& text, const QFont& font, ThemeColor color = &Theme::onSurface, QWidget* parent = nullptr);
@@ -50,6 +51,7 @@ class ElidedLabel final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  QWidget* tooltipOwner();
   void updateTooltip();
 
   QString _text;

@@ -18,13 +18,13 @@ Sweep::Sweep(QWidget& over, ThemeColor base, ThemeColor highlight, qreal radius)
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setGeometry(over.rect());
   over.installEventFilter(this);
-  raise();
+  lower();
 }
 
 bool Sweep::eventFilter(QObject*, QEvent* event) {
   if (event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
-  // Children added later would otherwise cover the band.
-  if (event->type() == QEvent::ChildAdded) raise();
+  // Beneath every child, those added later too: over them the band washed the text out.
+  if (event->type() == QEvent::ChildAdded) lower();
   return false;
 }
 

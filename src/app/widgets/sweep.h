@@ -8,10 +8,11 @@
 namespace zovra::app {
 
 // A band of light moving across a widget from left to right, every 1.5 s while it is shown:
-// the look of something being worked on. It lies over the whole of the widget it is given,
-// keeping that widget's rounded corners, tints it with `base` and sweeps `highlight` over it;
-// it takes no input, so the widget's own controls keep working. Frames come from the
-// application's scheduler.
+// the look of something being worked on. It covers the whole of the widget it is given,
+// keeping that widget's rounded corners, tints it with `base` and sweeps `highlight` over it,
+// beneath the widget's texts and marks, which stay as readable as without it; it takes no
+// input, so the widget's own controls keep working. Frames come from the application's
+// scheduler.
 class Sweep final : public QWidget {
  public:
   static constexpr int kPeriodMs = 1500;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "keyboard_input/physical_key.h"
 
@@ -24,8 +26,13 @@ class KeyboardInput {
 
   virtual ~KeyboardInput() = default;
 
-  // One press or release; returns once the system has taken the event.
+  // One press or release; returns once the system has taken the event. Throws
+  // KeyboardInputError when the system refuses it.
   virtual void sendKeyEvent(PhysicalKey key, KeyAction action) = 0;
+
+  // The first of `keys` that is held down now, on the user's keyboard or by simulated events;
+  // none when every one is up.
+  virtual std::optional<PhysicalKey> heldKey(const std::vector<PhysicalKey>& keys) = 0;
 
   // The modifiers pressed (control, alt, shift, meta), the key pressed and released, the
   // modifiers released in reverse order. A failure part-way releases what was pressed, so

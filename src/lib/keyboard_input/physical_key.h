@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zovra::keyboard_input {
 
@@ -24,6 +25,10 @@ enum class PhysicalKey : std::uint16_t {
   shiftLeft = 0xE1,
   altLeft = 0xE2,
   metaLeft = 0xE3,
+  controlRight = 0xE4,
+  shiftRight = 0xE5,
+  altRight = 0xE6,
+  metaRight = 0xE7,
 };
 
 // The key's name as people read it ("Numpad Multiply", "F12"), or its usage number for a key
@@ -39,5 +44,8 @@ struct KeyModifiers {
 
   bool operator==(const KeyModifiers&) const = default;
 };
+
+// The keys that make a combination: `key` and, for each modifier, its left and its right key.
+std::vector<PhysicalKey> keysOf(PhysicalKey key, KeyModifiers modifiers);
 
 }  // namespace zovra::keyboard_input

@@ -1,6 +1,8 @@
 #include "self_update/archive_extractor.h"
 
 #include <algorithm>
+#include <deque>
+#include <system_error>
 #include <vector>
 
 #include <archive.h>
@@ -13,8 +15,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// libarchive's guards refuse ".." in names and writes through links on disk. They do not look
+// at where a link points (nor could they refuse absolute names here: the names are made
+// absolute below the destination by us), so both are checked here as well.
 constexpr int kWriteOptions = ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                               ARCHIVE_EXTRACT_SECURE_NODOTDOT;
+// More links than this on one way is a loop.
+constexpr int kMostLinksFollowed = 40;
 // Read, write and execute for owner, group and others; set-id and sticky bits are dropped.
 constexpr unsigned kPermissionBits = 0777;
 
@@ -100,6 +107,53 @@ bool linkStaysInside(const std::string& entryName, const std::string& target) {
   return true;
 }
 
+// Whether the way to `relative` below `root` stays inside `root` when every link on it is
+// followed, as the system would follow them. Only lstat and readlink touch the disk, so nothing
+// is opened through a link; a part that does not exist is taken as written.
+bool staysInside(const fs::path& root, const fs::path& relative) {
+  std::vector<std::string> reached;  // the real folders from root to where the way stands
+  std::deque<std::string> ahead;
+  for (const fs::path& part : relative) ahead.push_back(part.string());
+  int linksFollowed = 0;
+  while (!ahead.empty()) {
+    const std::string part = std::move(ahead.front());
+    ahead.pop_front();
+    if (part.empty() || part == "." || part == "/") continue;
+    if (part == "..") {
+      if (reached.empty()) return false;
+      reached.pop_back();
+      continue;
+    }
+    fs::path here = root;
+    for (const std::string& folder : reached) here /= folder;
+    here /= part;
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(here, error))) {
+      reached.push_back(part);
+      continue;
+    }
+    const fs::path target = fs::read_symlink(here, error);
+    if (error || target.is_absolute() || ++linksFollowed > kMostLinksFollowed) return false;
+    // The link's target goes on from the link's own folder.
+    std::vector<std::string> targetParts;
+    for (const fs::path& targetPart : target) targetParts.push_back(targetPart.string());
+    ahead.insert(ahead.begin(), targetParts.begin(), targetParts.end());
+  }
+  return true;
+}
+
+void refuseLinksLeadingOutside(const fs::path& folder) {
+  std::error_code error;
+  for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    if (!entry->is_symlink()) continue;
+    const fs::path name = entry->path().lexically_relative(folder);
+    if (!staysInside(folder, name)) {
+      throw ArchiveExtractionError("the link \"" + name.generic_string() + "\" leads outside the package's folder");
+    }
+  }
+  if (error) throw ArchiveExtractionError("the unpacked package cannot be checked: " + error.message());
+}
+
 }  // namespace
 
 bool isSafeRelativeName(const std::string& name) {
@@ -125,7 +179,11 @@ ArchiveExtractor::~ArchiveExtractor() = default;
 bool ArchiveExtractor::extractNext() {
   archive_entry* entry = nullptr;
   const int header = libarchive().archive_read_next_header(_reader.get(), &entry);
-  if (header == ARCHIVE_EOF) return false;
+  if (header == ARCHIVE_EOF) {
+    // Only now: a link made later can change where an earlier one leads.
+    refuseLinksLeadingOutside(_destination);
+    return false;
+  }
   if (header < ARCHIVE_WARN) throw ArchiveExtractionError("the package cannot be read: " + describe(_reader.get()));
 
   const char* rawName = libarchive().archive_entry_pathname(entry);

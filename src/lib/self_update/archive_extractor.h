@@ -18,7 +18,8 @@ class ArchiveExtractionError : public std::runtime_error {
 // Unpacks a zip package into an existing folder, one entry at a time, so that the caller can
 // let the loop breathe between entries. Entries that could leave the folder are refused:
 // absolute names, "..", links pointing outside it, writes through links, and anything that is
-// not a file, folder or link. Permission bits are kept except set-id and sticky bits; owners
+// not a file, folder or link; once every entry is out, links that lead outside the folder when
+// followed one through another are refused too. Permission bits are kept except set-id and sticky bits; owners
 // are not. The first refused entry ends the extraction with ArchiveExtractionError; what was
 // unpacked before it stays, for the caller to remove.
 class ArchiveExtractor {

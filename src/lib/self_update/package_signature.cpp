@@ -88,26 +88,40 @@ QByteArray decodeSignature(const QString& base64Signature) {
   return *decoded;
 }
 
-}  // namespace
+struct PackageDigests {
+  QByteArray sha1;
+  QByteArray sha256;
+};
 
-QByteArray packageDigest(const QString& packagePath) {
+// Both digests from one reading of the package, so that they are of the same bytes.
+PackageDigests packageDigests(const QString& packagePath) {
   QFile package(packagePath);
   if (!package.open(QIODevice::ReadOnly)) {
     throw PackageSignatureError("the package cannot be read: " + package.errorString().toStdString());
   }
-  QCryptographicHash hash(QCryptographicHash::Sha1);
-  if (!hash.addData(&package)) {
+  QCryptographicHash sha1(QCryptographicHash::Sha1);
+  QCryptographicHash sha256(QCryptographicHash::Sha256);
+  QByteArray piece;
+  while (!(piece = package.read(1 << 20)).isEmpty()) {
+    sha1.addData(piece);
+    sha256.addData(piece);
+  }
+  if (package.error() != QFileDevice::NoError) {
     throw PackageSignatureError("the package cannot be read: " + package.errorString().toStdString());
   }
-  return hash.result();
+  return {sha1.result(), sha256.result()};
 }
 
-void verifyPackageSignature(const QString& packagePath, const QString& base64Signature, const QByteArray& publicKeyPem) {
+}  // namespace
+
+QByteArray verifyPackageSignature(const QString& packagePath, const QString& base64Signature,
+                                  const QByteArray& publicKeyPem) {
   const LibCrypto& openssl = crypto();
   const ErrorQueueClearer clearer;
   const auto key = readDsaPublicKey(publicKeyPem);
   const QByteArray signature = decodeSignature(base64Signature);
-  const QByteArray digest = packageDigest(packagePath);
+  const PackageDigests digests = packageDigests(packagePath);
+  const QByteArray& digest = digests.sha1;
 
   std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context(openssl.EVP_MD_CTX_new());
   if (!context || openssl.EVP_DigestVerifyInit(context.get(), nullptr, openssl.EVP_sha1(), nullptr, key.get()) != 1) {
@@ -117,6 +131,7 @@ void verifyPackageSignature(const QString& packagePath, const QString& base64Sig
       context.get(), reinterpret_cast<const unsigned char*>(signature.constData()), static_cast<size_t>(signature.size()),
       reinterpret_cast<const unsigned char*>(digest.constData()), static_cast<size_t>(digest.size()));
   if (verdict != 1) throw PackageSignatureError("its signature does not match");
+  return digests.sha256;
 }
 
 }  // namespace zovra::self_update

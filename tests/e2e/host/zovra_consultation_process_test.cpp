@@ -1,5 +1,7 @@
 #include <cstdlib>
 #include <functional>
+#include <iostream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -7,6 +9,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,6 +24,7 @@
 #include "integration/audio/mic_feeder.h"
 #include "peers/genai/generate_content_fake.h"
 #include "peers/storage_fake/storage_fake.h"
+#include "support/peers/tcp_proxy.h"
 #include "zovra_process_harness.h"
 
 // Two consultations as a physician runs them with zovra beside the medical-record application:
@@ -129,6 +133,7 @@ class ZovraConsultationProcessTest : public zovra::e2e::ZovraProcessTest {
     set(env, "ZOVRA_BACKEND_GENERATIVE_AI", model.baseUrl());
     set(env, "ZOVRA_BACKEND_STORAGE", storage.baseUrl());
     set(env, "ZOVRA_BACKEND_STORAGE_BUCKET", kBucket);
+    if (databaseProxy) set(env, "ZOVRA_BACKEND_FIRESTORE", databaseProxy->host());
     env.insert("XDG_DATA_HOME", home.filePath("data"));
     return env;
   }
@@ -218,11 +223,88 @@ class ZovraConsultationProcessTest : public zovra::e2e::ZovraProcessTest {
            waitForLine("document stream updated for patient ID: " + patientId);
   }
 
+  // Waits until Insert Note, started in the template's first field, has put the first
+  // consultation's note into the fields, in the stored order with its Tab moves; checks them.
+  static void expectSectionsInserted(RecordWindow& record) {
+    const QJsonObject inserted =
+        record.waitFor([](const QJsonObject& r) { return r["plan"].toString() == kPlan; }, 20000);
+    EXPECT_EQ(inserted["hpi"].toString(), QString(kPrelim) + "\n" + kHistory);
+    EXPECT_EQ(inserted["ros"].toString(), joined(kRos));
+    EXPECT_EQ(inserted["exam"].toString(), joined(kExam));
+    EXPECT_EQ(inserted["procedures"].toString(), kProcedures);
+    EXPECT_EQ(inserted["course"].toString(), "") << "the double Tab passes over the field";
+    EXPECT_EQ(inserted["reassessment"].toString(), kReassessments);
+    EXPECT_EQ(inserted["plan"].toString(), kPlan);
+    EXPECT_EQ(inserted["whole"].toString(), "");
+    EXPECT_EQ(inserted["focus"].toString(), "plan");
+  }
+
+  // The whole note as Paste Whole Note pastes it, with `plan` as its assessment and plan.
+  static QString wholeNote(const char* plan) {
+    return QString("History:\n") + kHistory + "\n\nReview of Systems:\n" + joined(kRos) + "\n\nPhysical Exam:\n" +
+           joined(kExam) + "\n\nProcedures:\n" + kProcedures + "\n\nReassessment:\n" + kReassessments +
+           "\n\nAssessment and Plan:\n" + plan + "\n";
+  }
+
+  // The six sections of the note written to the patient's document, as the model's call writes
+  // them.
+  static bool writeNote(const QString& patientId, const QString& plan) {
+    const auto text = [](const char* value) { return QJsonObject{{"stringValue", value}}; };
+    const auto lines = [](const std::vector<std::string>& values) {
+      QJsonArray list;
+      for (const auto& value : values) list.append(QJsonObject{{"stringValue", QString::fromStdString(value)}});
+      return QJsonObject{{"arrayValue", QJsonObject{{"values", list}}}};
+    };
+    const QJsonObject fields{{"history", text(kHistory)},         {"ros", lines(kRos)},
+                             {"physicalExam", lines(kExam)},      {"procedures", text(kProcedures)},
+                             {"reassessments", text(kReassessments)},
+                             {"assessmentAndPlan", QJsonObject{{"stringValue", plan}}}};
+    QString url = documentUrl("patients/" + patientId) + "?";
+    for (const QString& name : fields.keys()) url += "updateMask.fieldPaths=" + name + "&";
+    url.chop(1);
+    return zovra::testing::restCall("PATCH", url, QJsonDocument(QJsonObject{{"fields", fields}}).toJson()) == 200;
+  }
+
+  // Puts the patient of the record's banner on screen as the physician does: the session starts,
+  // the model reads the banner, and the session is ended at once, without a task.
+  std::optional<QString> patientOnScreen() {
+    model.replyParts(Json::array({callPart("selectOrAddPatient", {{"firstName", "ANNA"},
+                                                                  {"lastName", "SMITH"},
+                                                                  {"mrn", "H100"}})}));
+    keys.press(XK_F12);
+    const auto opened = waitForPrinted("Started chat session for patient ID: (\\S+), chat: .*", ++sessions);
+    keys.pressWith(XK_Control_L, XK_F11);
+    if (!waitForLine("Resetting active selection and recording.") || !waitForLine("Recording stopped")) return std::nullopt;
+    return opened;
+  }
+
   bool waitForRequests(std::size_t count) {
     return QTest::qWaitFor([&] { return model.requests().size() >= count; }, 30000);
   }
 
+  // The record application in front, as the physician clicks into it: zovra leaves for its
+  // strip, and takes its six keys 3 s after its main screens came. The record's window, none
+  // when a step did not happen.
+  std::optional<X11Probe::Window> putInFront(RecordWindow& record, X11Probe::Window main) {
+    const auto recordWindow = findWindow("Emergency record");
+    if (!recordWindow) return std::nullopt;
+    probe.movePointer(probe.geometry(*recordWindow).topLeft() + QPoint(30, 30));
+    probe.pressButton();
+    probe.releaseButton();
+    probe.focus(*recordWindow);
+    if (!record.ready() || !waitForLine("Window lost focus")) return std::nullopt;
+    const QRect screen = probe.rootGeometry();
+    if (!QTest::qWaitFor(
+            [&] { return probe.geometry(main) == QRect(screen.width() - 290, screen.height() - 125, 260, 50); }, 10000) ||
+        !QTest::qWaitFor([&] { return printed("Hotkey registered successfully for .*") >= 6; }, 15000)) {
+      return std::nullopt;
+    }
+    return recordWindow;
+  }
+
   int sessions = 0;
+  // Between zovra and the database when a test cuts the network.
+  std::unique_ptr<zovra::testing::TcpProxy> databaseProxy;
   GenerateContentFake model;
   zovra::testing::StorageFake storage{kBucket};
 };
@@ -233,22 +315,9 @@ TEST_F(ZovraConsultationProcessTest, TwoConsultationsFromHotKeysToTheNoteInTheRe
                             {"debugMode", QJsonObject{{"booleanValue", true}}}});
   if (HasFatalFailure()) return;
 
-  // The record application in front: zovra leaves for its strip.
   RecordWindow record("SMITH, ANNA", "H100");
-  const auto recordWindow = findWindow("Emergency record");
+  const auto recordWindow = putInFront(record, main);
   ASSERT_TRUE(recordWindow);
-  // As the physician clicks into it.
-  probe.movePointer(probe.geometry(*recordWindow).topLeft() + QPoint(30, 30));
-  probe.pressButton();
-  probe.releaseButton();
-  probe.focus(*recordWindow);
-  ASSERT_TRUE(record.ready());
-  ASSERT_TRUE(waitForLine("Window lost focus"));
-  const QRect screen = probe.rootGeometry();
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return probe.geometry(main) == QRect(screen.width() - 290, screen.height() - 125, 260, 50); }, 10000));
-  // The six keys are taken 3 s after the main screens came.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return printed("Hotkey registered successfully for .*") >= 6; }, 15000));
   picture(probe.rootGeometry(), "zovra_consultation_record_in_front");
 
   // First consultation: the model reads a patient not seen before off the screenshot.
@@ -334,17 +403,7 @@ TEST_F(ZovraConsultationProcessTest, TwoConsultationsFromHotKeysToTheNoteInTheRe
   // order with its Tab moves.
   ASSERT_TRUE(record.focus("hpi"));
   keys.press(XK_F10);
-  const QJsonObject inserted =
-      record.waitFor([](const QJsonObject& r) { return r["plan"].toString() == kPlan; }, 20000);
-  EXPECT_EQ(inserted["hpi"].toString(), QString(kPrelim) + "\n" + kHistory);
-  EXPECT_EQ(inserted["ros"].toString(), joined(kRos));
-  EXPECT_EQ(inserted["exam"].toString(), joined(kExam));
-  EXPECT_EQ(inserted["procedures"].toString(), kProcedures);
-  EXPECT_EQ(inserted["course"].toString(), "") << "the double Tab passes over the field";
-  EXPECT_EQ(inserted["reassessment"].toString(), kReassessments);
-  EXPECT_EQ(inserted["plan"].toString(), kPlan);
-  EXPECT_EQ(inserted["whole"].toString(), "");
-  EXPECT_EQ(inserted["focus"].toString(), "plan");
+  expectSectionsInserted(record);
   // The patient is done, and zovra has gone back to the start.
   EXPECT_TRUE(waitForLine("copying patient name: patient " + patientId));
   EXPECT_TRUE(waitForLine("building miniapp with id 0"));
@@ -381,13 +440,9 @@ TEST_F(ZovraConsultationProcessTest, TwoConsultationsFromHotKeysToTheNoteInTheRe
   ASSERT_FALSE(completedAt.isEmpty());
   ASSERT_TRUE(record.focus("whole"));
   keys.pressWith(XK_Control_L, XK_F10);
-  const QString wholeNote = QString("History:\n") + kHistory + "\n\nReview of Systems:\n" + joined(kRos) +
-                            "\n\nPhysical Exam:\n" + joined(kExam) + "\n\nProcedures:\n" + kProcedures +
-                            "\n\nReassessment:\n" + kReassessments + "\n\nAssessment and Plan:\n" + kPlanAfterReview +
-                            "\n";
   const QJsonObject pasted =
       record.waitFor([](const QJsonObject& r) { return !r["whole"].toString().isEmpty(); }, 10000);
-  EXPECT_EQ(pasted["whole"].toString(), wholeNote);
+  EXPECT_EQ(pasted["whole"].toString(), wholeNote(kPlanAfterReview));
   EXPECT_EQ(pasted["plan"].toString(), kPlan) << "the inserted sections stay as they were";
   picture(*recordWindow, "zovra_consultation_whole_note_pasted");
   // Completed once more, and back at the start.
@@ -431,6 +486,106 @@ TEST_F(ZovraConsultationProcessTest, TwoConsultationsFromHotKeysToTheNoteInTheRe
   for (const char* value : {"ANNA", "SMITH", "H100", "1966-03-14", "chest", "Chest", "troponin"}) {
     EXPECT_FALSE(console.contains(value)) << value;
   }
+}
+
+TEST_F(ZovraConsultationProcessTest, ANoteKeyHeldDownStillInsertsTheWholeNote) {
+  X11Probe::Window main = 0;
+  signInToMainWindow(main, {{"prelimPref", QJsonObject{{"stringValue", kPrelim}}}});
+  if (HasFatalFailure()) return;
+  RecordWindow record("SMITH, ANNA", "H100");
+  ASSERT_TRUE(putInFront(record, main));
+
+  // Insert Note held for 150 ms, about as long as an ordinary press: the sections, in order.
+  const auto patientId = patientOnScreen();
+  ASSERT_TRUE(patientId);
+  ASSERT_TRUE(writeNote(*patientId, kPlan));
+  ASSERT_TRUE(record.focus("hpi"));
+  keys.hold(XK_F10, std::nullopt, 150);
+  expectSectionsInserted(record);
+  ASSERT_TRUE(waitForLine("building miniapp with id 0"));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return document("patients/" + *patientId)["completed"].toObject()["booleanValue"].toBool(); }, 10000));
+
+  // Paste Whole Note held for a whole second.
+  ASSERT_EQ(patientOnScreen(), patientId);
+  ASSERT_TRUE(writeNote(*patientId, kPlanAfterReview));
+  ASSERT_TRUE(record.focus("whole"));
+  keys.hold(XK_F10, XK_Control_L, 1000);
+  const QJsonObject pasted =
+      record.waitFor([](const QJsonObject& r) { return !r["whole"].toString().isEmpty(); }, 10000);
+  EXPECT_EQ(pasted["whole"].toString(), wholeNote(kPlanAfterReview));
+  EXPECT_EQ(pasted["plan"].toString(), kPlan) << "the inserted sections stay as they were";
+  EXPECT_TRUE(waitForLine("building miniapp with id 0"));
+  EXPECT_FALSE(console.contains("Note insertion stopped"));
+}
+
+// The network drops while the model works on a consultation: the note waits in zovra and is
+// stored by itself once the network is back, without asking the model again. A note the model
+// fails twice is told on the strip.
+TEST_F(ZovraConsultationProcessTest, ANoteOutlivesANetworkCutAndAFailedOneIsToldOnTheStrip) {
+  databaseProxy = std::make_unique<zovra::testing::TcpProxy>(firestore->port());
+  X11Probe::Window main = 0;
+  signInToMainWindow(main);
+  if (HasFatalFailure()) return;
+  RecordWindow record("SMITH, ANNA", "H100");
+  ASSERT_TRUE(putInFront(record, main));
+
+  const Json identified = Json::array({callPart("selectOrAddPatient", {{"firstName", "ANNA"}, {"lastName", "SMITH"}, {"mrn", "H100"}})});
+  model.replyParts(identified);
+  std::optional<zovra::test_support::MicFeeder> speaking;
+  const auto opened = startAndSpeak(speaking);
+  ASSERT_TRUE(opened);
+  const QString patientId = *opened;
+  ASSERT_TRUE(spoken(speaking));
+
+  // The model takes its time over the recording, and the network drops meanwhile.
+  model.setReplyDelay(2000);
+  model.replyParts(Json::array({textPart("Doctor: What brings you in? Patient: Chest pain since this morning."),
+                                callPart("updatePatient", {{"id", patientId.toStdString()}, {"history", kHistory}})}));
+  model.replyParts(Json::array({textPart("Noted.")}));
+  keys.press(XK_F11);
+  ASSERT_TRUE(waitForRequests(2));
+  databaseProxy->cutAndRefuse();
+  ASSERT_TRUE(waitForLine("Task \\S+ waits for the database to store its note\\.", 30000));
+  model.setReplyDelay(0);
+  picture(main, "zovra_consultation_note_waits_for_the_database");
+  // Ten seconds without a network: gRPC's waits between attempts to connect have grown to
+  // their longest, as after the twenty seconds of a longer cut.
+  QTest::qWait(10000);
+  EXPECT_EQ(text(document("patients/" + patientId), "history"), "");
+
+  databaseProxy->resume();
+  QElapsedTimer back;
+  back.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return text(document("patients/" + patientId), "history") == kHistory; }, 30000));
+  const qint64 stored = back.elapsed();
+  std::cout << "network back -> note stored: " << stored << " ms" << std::endl;
+  RecordProperty("network_back_to_note_stored_ms", static_cast<int>(stored));
+  EXPECT_LT(stored, 15000);
+  ASSERT_TRUE(waitForRequests(3));
+  ASSERT_TRUE(waitForLine("Task \\S+ no longer waits for the database\\."));
+  QTest::qWait(1000);
+  // Asked once: the third request answers its call.
+  ASSERT_EQ(model.requests().size(), 3u);
+  EXPECT_EQ(model.lastTurnMimeTypes(1), (std::vector<std::string>{"audio/wav", "image/jpeg"}));
+  EXPECT_EQ(model.requests()[2].body.at("contents").back().at("parts"),
+            Json::parse(R"([{"functionResponse": {"name": "updatePatient", "response": {"response": )"
+                        R"("Updated patient with ID: )" +
+                        patientId.toStdString() + R"("}}}])"));
+
+  // The next consultation: the model is unavailable, and still so when asked once more.
+  model.replyParts(identified);
+  const auto again = startAndSpeak(speaking);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, patientId);
+  ASSERT_TRUE(spoken(speaking));
+  model.replyError(503, "UNAVAILABLE", "The model is overloaded.");
+  model.replyError(503, "UNAVAILABLE", "The model is overloaded.");
+  keys.press(XK_F11);
+  ASSERT_TRUE(waitForLine("Task \\S+: the model service failed .*; asking once more\\."));
+  ASSERT_TRUE(waitForLine("Error processing AI task: .*"));
+  picture(main, "zovra_consultation_failed_note_told_on_the_strip");
+  EXPECT_EQ(model.requests().size(), 6u);
 }
 
 }  // namespace

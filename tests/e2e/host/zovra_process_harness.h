@@ -75,6 +75,17 @@ class Keyboard {
   void press(KeySym key, bool shift = false) { type(key, shift ? std::optional<KeySym>(XK_Shift_L) : std::nullopt); }
   // `key` with `modifier` (such as XK_Control_L) held around it.
   void pressWith(KeySym modifier, KeySym key) { type(key, modifier); }
+  // `key`, with `modifier` when given, held down for `milliseconds` while the loop runs.
+  void hold(KeySym key, std::optional<KeySym> modifier, int milliseconds) {
+    const KeyCode held = modifier ? XKeysymToKeycode(_display, *modifier) : 0;
+    if (modifier) XTestFakeKeyEvent(_display, held, True, CurrentTime);
+    XTestFakeKeyEvent(_display, XKeysymToKeycode(_display, key), True, CurrentTime);
+    XSync(_display, False);
+    QTest::qWait(milliseconds);
+    XTestFakeKeyEvent(_display, XKeysymToKeycode(_display, key), False, CurrentTime);
+    if (modifier) XTestFakeKeyEvent(_display, held, False, CurrentTime);
+    XSync(_display, False);
+  }
 
  private:
   void type(KeySym key, std::optional<KeySym> modifier) {

@@ -77,8 +77,8 @@ class TestMicrophone final : public plugins::AudioCapturePlugin {
   async::Stream<double> levelReadings(std::chrono::milliseconds) override { return levels.stream(); }
   async::Stream<plugins::InputDevice> sourceChanges() override { return {}; }
   QCoro::Task<void> stop() override {
+    co_await async::nextTurn();  // as a plugin's reply, on a later turn of the loop
     _recording = false;
-    co_return;
   }
   QCoro::Task<void> release() override { return stop(); }
 

@@ -19,6 +19,12 @@ class AiSessionTest : public AiScribeTest {
  protected:
   void identifies(Json args) { fake.replyParts(Json::array({callPart("selectOrAddPatient", std::move(args))})); }
 
+  // The WAV recording that request `index` carried first.
+  QByteArray sentRecording(std::size_t index) const {
+    return QByteArray::fromBase64(
+        QByteArray::fromStdString(lastTurn(index)["parts"][0]["inlineData"]["data"].get<std::string>()));
+  }
+
   // Starts a session from the screen and waits until it runs on a patient.
   std::string startFromScreen() {
     async::startDetached(repo->initialPress());
@@ -229,16 +235,6 @@ TEST_F(AiSessionTest, PressesAndStopsThatCrossAStartDoNoHarm) {
   identifies({{"firstName", "DORA"}, {"lastName", "LANE"}});
   EXPECT_EQ(startFromScreen(), dora);
 
-  // A Stop while identifying stops the recorder without a task; identification goes on.
-  async::blockingWait(repo->stopProcessing());
-  identifies({{"firstName", "DORA"}, {"lastName", "LANE"}});
-  async::startDetached(repo->initialPress());
-  ASSERT_TRUE(drive([&] { return fake.requests().size() == 4; }));
-  async::startDetached(repo->handleNegativeButtonPress());
-  EXPECT_TRUE(drive([&] { return printed("Error: No patient selected to associate recording with."); }));
-  EXPECT_TRUE(drive([&] { return sessionPatient() == dora && !pending(); }));
-  EXPECT_FALSE(recording());
-  EXPECT_TRUE(tasks().empty());
 
   // A picture still being taken when the session ends goes to no session.
   async::blockingWait(repo->stopProcessing());
@@ -252,6 +248,118 @@ TEST_F(AiSessionTest, PressesAndStopsThatCrossAStartDoNoHarm) {
   EXPECT_TRUE(repo->sessionScreenshots().empty());
   startOn(dora);
   EXPECT_EQ(repo->sessionScreenshots().size(), 1u);
+}
+
+// A recording is never dropped in silence: what each stop and start makes of a recording.
+
+TEST_F(AiSessionTest, AStopWhileIdentifyingBecomesTheTaskOnceThePatientIsKnown) {
+  const std::string dora = addPatient({{"firstName", "DORA"}, {"lastName", "LANE"}});
+  fake.setReplyDelay(150);
+  identifies({{"firstName", "DORA"}, {"lastName", "LANE"}});
+  fake.replyParts(Json::array({textPart(kTranscript)}));
+  async::startDetached(repo->initialPress());
+  ASSERT_TRUE(drive([&] { return fake.requests().size() == 1; }));  // the picture is with the model
+  async::startDetached(repo->handleNegativeButtonPress());
+  EXPECT_FALSE(recording()) << "the recording stops when Stop is pressed";
+  async::startDetached(repo->handleNegativeButtonPress());  // pressed twice: the second waits with the first
+  EXPECT_TRUE(pending()) << "identification goes on";
+
+  ASSERT_TRUE(drive([&] { return tasks().size() == 1 && statusOf(tasks().front().id()) == TaskStatus::completed; }));
+  const AITask made = tasks().front();
+  EXPECT_EQ(made.patientId(), dora);
+  EXPECT_EQ(made.transcript(), kTranscript);
+  EXPECT_EQ(made.screenshots()->size(), 1u) << "the picture the patient was identified on";
+  ASSERT_EQ(fake.requests().size(), 2u);
+  EXPECT_EQ(fake.lastTurnMimeTypes(1), (std::vector<std::string>{"audio/wav", "image/jpeg"}));
+  EXPECT_EQ(sentRecording(1).size(), 44 + 32000) << "the second heard before Stop";
+  // The session ended as Stop ends one, on the patient's view.
+  EXPECT_FALSE(sessionPatient());
+  EXPECT_FALSE(pending());
+  EXPECT_FALSE(recording());
+  EXPECT_EQ(router->location(), "/" + dora);
+  EXPECT_EQ(patientDocuments(), 1u);
+
+  // Nobody identified: the recording is not kept, and the physician is told so.
+  fake.replyParts(Json::array({callPart("unidentifiedPatient", Json::object())}));
+  async::startDetached(repo->initialPress());
+  ASSERT_TRUE(drive([&] { return fake.requests().size() == 3; }));
+  async::startDetached(repo->handleNegativeButtonPress());
+  ASSERT_TRUE(drive([&] { return messageArea.currentMessage() == "No patient identified from screenshot."; }));
+  ASSERT_TRUE(drive([&] { return messageArea.currentMessage() == FirebaseAIRepository::kRecordingNotKept; }));
+  EXPECT_EQ(router->location(), "/0");
+  EXPECT_EQ(tasks().size(), 1u);
+
+  // Stopped before the picture was even taken: no picture, nothing kept, and said so too.
+  screen->blank = true;
+  async::startDetached(repo->initialPress());
+  ASSERT_TRUE(drive([&] { return recording(); }));
+  async::startDetached(repo->handleNegativeButtonPress());
+  ASSERT_TRUE(drive([&] { return messageArea.currentMessage() == "Failed to capture screenshot."; }));
+  ASSERT_TRUE(drive([&] { return messageArea.currentMessage() == FirebaseAIRepository::kRecordingNotKept; }));
+  EXPECT_EQ(tasks().size(), 1u);
+  EXPECT_FALSE(pending());
+}
+
+TEST_F(AiSessionTest, ANewStartDuringARecordingFirstMakesItATask) {
+  const std::string eve = addPatient({{"firstName", "EVE"}, {"lastName", "MOSS"}});
+  // Every task's message gets a transcript; the identification gets Eve.
+  const auto answers = [](const peers::GenerateContentFake::Request& request) {
+    const Json parts = request.body.contains("toolConfig")
+                           ? Json::array({callPart("selectOrAddPatient", {{"firstName", "EVE"}, {"lastName", "MOSS"}})})
+                           : Json::array({textPart(kTranscript)});
+    return Json{{"candidates", {{{"content", {{"role", "model"}, {"parts", parts}}}, {"finishReason", "STOP"}}}}};
+  };
+  for (int i = 0; i < 4; ++i) fake.replyWith(answers);
+
+  // Start on the current patient, pressed again on the same patient while it records.
+  startOn(eve);
+  async::startDetached(repo->handlePositiveButtonPress());
+  ASSERT_TRUE(drive([&] { return repo->sessionScreenshots().size() == 2 && !pending(); }));
+  async::startDetached(repo->startSelectedPatient(eve));
+  ASSERT_TRUE(drive([&] { return tasks().size() == 1 && sessionPatient() == eve && !pending() && recording(); }));
+  EXPECT_EQ(repo->sessionScreenshots().size(), 1u) << "the new session has its own first picture";
+  const std::string first = tasks().front().id();
+  ASSERT_TRUE(drive([&] { return statusOf(first) == TaskStatus::completed; }));
+  EXPECT_EQ(task(first)->patientId(), eve);
+  EXPECT_EQ(task(first)->screenshots()->size(), 2u);
+  EXPECT_EQ(fake.lastTurnMimeTypes(0), (std::vector<std::string>{"audio/wav", "image/jpeg", "image/jpeg"}));
+  EXPECT_EQ(sentRecording(0).size(), 44 + 32000);
+
+  // A start from the screen during that recording: the same.
+  async::startDetached(repo->initialPress());
+  ASSERT_TRUE(drive([&] { return tasks().size() == 2 && sessionPatient() == eve && !pending(); }));
+  const std::string second = tasks().front().id();
+  ASSERT_TRUE(drive([&] { return statusOf(second) == TaskStatus::completed; }));
+  EXPECT_EQ(task(second)->screenshots()->size(), 1u);
+  EXPECT_EQ(fake.requests().size(), 3u) << "two task messages and one identification";
+
+  // The last recording ends as usual.
+  const std::string third = stopIntoTask();
+  ASSERT_TRUE(drive([&] { return statusOf(third) == TaskStatus::completed; }));
+  EXPECT_EQ(tasks().size(), 3u);
+}
+
+TEST_F(AiSessionTest, TwoStopsInOneBatchMakeOneTaskWithTheWholeRecording) {
+  const std::string fay = addPatient({{"firstName", "FAY"}, {"lastName", "HOLT"}});
+  startOn(fay);
+  async::startDetached(repo->handlePositiveButtonPress());
+  ASSERT_TRUE(drive([&] { return repo->sessionScreenshots().size() == 2 && !pending(); }));
+  fake.replyParts(Json::array({textPart(kTranscript), callPart("updatePatient", {{"id", fay}, {"history", "Cough."}})}));
+  fake.replyParts(Json::array({textPart("Noted.")}));
+
+  async::startDetached(repo->handleNegativeButtonPress());
+  EXPECT_FALSE(recording()) << "a press from now on finds the session stopped";
+  EXPECT_FALSE(sessionPatient());
+  async::startDetached(repo->handleNegativeButtonPress());
+  ASSERT_TRUE(drive([&] { return !tasks().empty() && statusOf(tasks().front().id()) == TaskStatus::completed; }));
+  settle(200);
+  ASSERT_EQ(tasks().size(), 1u);
+  EXPECT_EQ(tasks().front().screenshots()->size(), 2u);
+  EXPECT_EQ(tasks().front().noteUpdates(), (ValueMap{{"history", "Cough."}}));
+  ASSERT_EQ(fake.requests().size(), 2u);
+  EXPECT_EQ(fake.lastTurnMimeTypes(0), (std::vector<std::string>{"audio/wav", "image/jpeg", "image/jpeg"}));
+  EXPECT_EQ(sentRecording(0).size(), 44 + 32000);
+  EXPECT_EQ(read("patients/" + fay).at("history"), Value("Cough."));
 }
 
 }  // namespace

@@ -134,6 +134,7 @@ TEST_F(AiTaskQueueTest, EveryCallIsAnsweredAndOnlyWhatFitsIsWritten) {
       textPart(kTranscript),
       callPart("scheduleFollowUp", {{"days", 3}}),
       callPart("updatePatient", {{"id", other}, {"history", "Wrong patient."}}),
+      callPart("updatePatient", {{"id", "ONE, PAT"}, {"history", "Wrong id."}}),  // the name read as the id
       callPart("updatePatient", {{"id", p}, {"history", "Chest pain.", }, {"ros", "not a list"}}),
   }));
   // The reply to the answers asks for one more update; its answer ends the exchange.
@@ -152,12 +153,16 @@ TEST_F(AiTaskQueueTest, EveryCallIsAnsweredAndOnlyWhatFitsIsWritten) {
 
   ASSERT_EQ(fake.requests().size(), 3u);
   const Json answers = lastTurn(1)["parts"];
-  ASSERT_EQ(answers.size(), 3u);
+  ASSERT_EQ(answers.size(), 4u);
   EXPECT_EQ(answers[0]["functionResponse"]["name"], "scheduleFollowUp");
   EXPECT_TRUE(answers[0]["functionResponse"]["response"].contains("error"));
   EXPECT_NE(answers[1]["functionResponse"]["response"]["error"].get<std::string>().find(other), std::string::npos);
-  EXPECT_EQ(answers[2]["functionResponse"]["response"]["response"], "Updated patient with ID: " + p);
-  EXPECT_EQ(answers[2]["functionResponse"]["response"]["error"], "Not written, wrong type: ros (needs a list of texts).");
+  EXPECT_NE(answers[2]["functionResponse"]["response"]["error"].get<std::string>().find("ONE, PAT"), std::string::npos);
+  EXPECT_EQ(answers[3]["functionResponse"]["response"]["response"], "Updated patient with ID: " + p);
+  EXPECT_EQ(answers[3]["functionResponse"]["response"]["error"], "Not written, wrong type: ros (needs a list of texts).");
+  // The console says which call was refused and why, in key names and our own ids only.
+  EXPECT_TRUE(printed("Function call updatePatient not applied: its \"id\" is not the task's patient " + p));
+  for (const auto& line : console) EXPECT_EQ(line.find("ONE, PAT"), std::string::npos) << line;
   EXPECT_EQ(lastTurn(2)["parts"][0]["functionResponse"]["response"]["response"], "Updated patient with ID: " + p);
 
   // The patient's chat still works for the next task.

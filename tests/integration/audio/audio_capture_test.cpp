@@ -254,10 +254,18 @@ TEST_F(AudioCapture, RefusesToStartRatherThanRecordNothing) {
 TEST_F(AudioCapture, ReportsTheEndOfTheAudioServerOnceKeepsWhatCameBeforeAndRecordsOnceItIsBack) {
   const QString server = qEnvironmentVariable("ZOVRA_PULSE_SERVER");
   ASSERT_FALSE(server.isEmpty()) << "run under scripts/test-env/pulse";
+  // The clock stands still, as when the server dies before the display would fall silent.
+  auto clock = std::make_shared<async::ManualScheduler>();
+  async::ScopedScheduler scope(clock);
+  Readings readings;
+  readings.listen(*capture);
   Listener listener;
   listener.listen(async::blockingWait(capture->startStream(fromMic())));
   const QByteArray before = zovra::test_support::sinePcm(440, 0.5, 8000);
   feedAndReceive(before, listener);
+  async::runPendingWork();
+  ASSERT_FALSE(readings.values.empty());
+  ASSERT_GT(readings.values.back(), kSilent + 20) << "the tone was heard";
 
   runTool(server, {"kill"});
   ASSERT_TRUE(QTest::qWaitFor([&] { return !listener.errors.empty(); }, 5000));
@@ -267,6 +275,11 @@ TEST_F(AudioCapture, ReportsTheEndOfTheAudioServerOnceKeepsWhatCameBeforeAndReco
   EXPECT_TRUE(listener.bytes == before) << "the audio captured before the end is kept, and nothing else";
   EXPECT_FALSE(async::blockingWait(capture->isRecording()));
   EXPECT_EQ(async::blockingWait(capture->currentLevel()), kSilent);
+  EXPECT_EQ(readings.values.back(), kSilent) << "the display reads silence once the server is gone";
+  const std::size_t afterFault = readings.values.size();
+  clock->advance(1s);
+  async::runPendingWork();
+  EXPECT_EQ(readings.values.size(), afterFault) << "and nothing more, as after any end of a recording";
 
   runTool(server, {"start"});
   Listener again;

@@ -225,6 +225,28 @@ TEST(HotKeys, AKeyHeldDownActsOncePerPhysicalPress) {
             (std::vector<HotKeyPress>{{plain, plainF12}, {plain, plainF12}, {control, ctrlF12}}));
 }
 
+TEST(HotKeys, AKeyHeldDownIsSeenEvenWhileItsGrabHoldsTheKeyboard) {
+  using keyboard_input::KeyAction;
+  BridgeOnEngine owner;
+  int presses = 0;
+  const async::Subscription counting = owner.bridge().hotKeyPresses().subscribe([&](const HotKeyPress&) { ++presses; });
+  const HotKey ctrlF10{PhysicalKey::f10, kControl};
+  registerOn(owner.bridge(), ctrlF10);
+  const std::vector<PhysicalKey> watched = keyboard_input::keysOf(PhysicalKey::f10, kControl);
+  EXPECT_EQ(testKeyboard().heldKey(watched), std::nullopt);
+
+  // Pressed with the right control key: the grab now holds the keyboard for the bridge.
+  testKeyboard().sendKeyEvent(PhysicalKey::controlRight, KeyAction::press);
+  testKeyboard().sendKeyEvent(PhysicalKey::f10, KeyAction::press);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return presses == 1; }, 5000));
+  EXPECT_EQ(testKeyboard().heldKey(watched), PhysicalKey::f10);
+  EXPECT_EQ(testKeyboard().heldKey({PhysicalKey::f11, PhysicalKey::tab}), std::nullopt);
+  testKeyboard().sendKeyEvent(PhysicalKey::f10, KeyAction::release);
+  EXPECT_EQ(testKeyboard().heldKey(watched), PhysicalKey::controlRight);
+  testKeyboard().sendKeyEvent(PhysicalKey::controlRight, KeyAction::release);
+  EXPECT_EQ(testKeyboard().heldKey(watched), std::nullopt);
+}
+
 TEST(HotKeys, AGrabbedKeyDoesNotReachTheFocusedApplication) {
   const HotKey multiply{PhysicalKey::numpadMultiply, kPlain};
   const HotKey letterV{PhysicalKey::keyV, kPlain};

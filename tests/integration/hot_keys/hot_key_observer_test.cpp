@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
@@ -17,6 +18,7 @@
 #include "app/hot_key_layer.h"
 #include "app/providers/ai_repository_provider.h"
 #include "app/providers/ai_session_flags.h"
+#include "app/providers/ai_tasks.h"
 #include "app/providers/device_preferences_providers.h"
 #include "app/providers/keyboard_input_provider.h"
 #include "app/providers/preferences_store_provider.h"
@@ -90,6 +92,7 @@ class BrokenKeyboard final : public keyboard_input::KeyboardInput {
   void sendKeyEvent(PhysicalKey, keyboard_input::KeyAction) override {
     throw keyboard_input::KeyboardInputError("Cannot simulate keys: the X server has no XTEST extension.");
   }
+  std::optional<PhysicalKey> heldKey(const std::vector<PhysicalKey>&) override { return std::nullopt; }
 };
 
 keyboard_input::KeyboardInput& testKeyboard() {
@@ -191,6 +194,22 @@ class HotKeysTest : public EmulatedBackendTest {
       clock->advance(50ms);
     }
     return done();
+  }
+
+  // Presses `hotKey` as a physician does and keeps it down for `duration` while the clock keeps
+  // pace, then lets go of the key and of its modifiers.
+  void hold(const HotKey& hotKey, std::chrono::milliseconds duration) {
+    using keyboard_input::KeyAction;
+    if (hotKey.modifiers.control) testKeyboard().sendKeyEvent(PhysicalKey::controlLeft, KeyAction::press);
+    testKeyboard().sendKeyEvent(hotKey.key, KeyAction::press);
+    QElapsedTimer held;
+    held.start();
+    while (held.elapsed() < duration.count()) {
+      QTest::qWait(10);
+      clock->advance(10ms);
+    }
+    testKeyboard().sendKeyEvent(hotKey.key, KeyAction::release);
+    if (hotKey.modifiers.control) testKeyboard().sendKeyEvent(PhysicalKey::controlLeft, KeyAction::release);
   }
 
   std::string addPatientWithNote() {
@@ -444,8 +463,11 @@ class NoteKeysTest : public HotKeysTest {
 TEST_F(NoteKeysTest, InsertsTheSectionsInTheUsersOrderThenCompletesThePatient) {
   test_support::PasteTarget target(PASTE_TARGET);
   press(kInsert, "copying patient name: patient " + patientId);
-  // A second press while the first insertion runs would type over it.
+  // A second press while the first insertion runs would type over it; the physician is told
+  // once, not at every press.
   press(kInsert, "A note insertion is already running; the press is ignored");
+  press(kPasteWhole, "A note insertion is already running; the press is ignored");
+  EXPECT_EQ(messages.texts, std::vector<std::string>{"A note is being inserted. Wait until it is done."});
   ASSERT_TRUE(drive([&] { return leftForTheList(); }));
   const FieldReport fields = target.report();
   EXPECT_EQ(fields.first.toStdString(), "Seen at the bedside.");
@@ -453,6 +475,111 @@ TEST_F(NoteKeysTest, InsertsTheSectionsInTheUsersOrderThenCompletesThePatient) {
   EXPECT_EQ(fields.focus, "second");
   EXPECT_EQ(fields.second.toStdString(), "Cough for 3 days.No fever.\nNo pain.");
   EXPECT_TRUE(QTest::qWaitFor([&] { return completed(patientId); }, 10000));
+}
+
+TEST_F(NoteKeysTest, AHeldNoteKeyStillInsertsEveryCharacterOfTheNote) {
+  const Patient patient = async::blockingWait(repository->getPatientData(patientId));
+  struct Case {
+    HotKey hotKey;
+    std::chrono::milliseconds heldFor;
+  };
+  const std::vector<Case> cases = {{kInsert, 150ms}, {kInsert, 1000ms}, {kPasteWhole, 150ms}, {kPasteWhole, 1000ms}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hotKey.toString() + " held for " + std::to_string(c.heldFor.count()) + " ms");
+    const std::string id = addPatientWithNote();
+    router->go("/" + id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router->location() == "/" + id; }, 5000));
+    test_support::PasteTarget target(PASTE_TARGET);
+    const bool whole = c.hotKey == kPasteWhole;
+    if (whole) {
+      testKeyboard().sendKeyStroke(PhysicalKey::tab);
+      ASSERT_EQ(target.waitFor([](const FieldReport& f) { return f.focus == "second"; }).focus, "second");
+    }
+    hold(c.hotKey, c.heldFor);
+    ASSERT_TRUE(drive([&] { return leftForTheList(); }));
+    const FieldReport fields = target.report();
+    if (whole) {
+      EXPECT_EQ(fields.first.toStdString(), "");
+      EXPECT_EQ(fields.second.toStdString(), wholeNoteText(patient));
+    } else {
+      EXPECT_EQ(fields.first.toStdString(), "Seen at the bedside.");
+      EXPECT_EQ(fields.returnPressed, 1);
+      EXPECT_EQ(fields.second.toStdString(), "Cough for 3 days.No fever.\nNo pain.");
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return completed(id); }, 10000));
+  }
+  EXPECT_EQ(messages.texts, std::vector<std::string>{});
+}
+
+TEST_F(NoteKeysTest, AHotKeyHeldDuringTheInsertionStopsItAndLeavesThePatientOpen) {
+  test_support::PasteTarget target(PASTE_TARGET);
+  type(kInsert);
+  ASSERT_TRUE(drive([&] { return target.report().first == "Seen at the bedside."; }));
+  // The physician holds Stop while the note goes in: the keys typed meanwhile would reach
+  // nobody, so none is typed, and past the limit the insertion ends.
+  testKeyboard().sendKeyEvent(PhysicalKey::f11, keyboard_input::KeyAction::press);
+  const std::string stopped = "F11 was held down. Let go of it, then insert the note again.";
+  const bool ended = drive([&] { return linesStartingWith("Note insertion stopped: " + stopped) == 1; });
+  testKeyboard().sendKeyEvent(PhysicalKey::f11, keyboard_input::KeyAction::release);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(messages.texts, std::vector<std::string>{"The note was not inserted. " + stopped});
+  drive([] { return false; }, 60);
+  const FieldReport fields = target.report();
+  EXPECT_EQ(fields.returnPressed, 0);
+  EXPECT_EQ(fields.second.toStdString(), "");
+  EXPECT_FALSE(leftForTheList());
+  EXPECT_FALSE(completed(patientId));
+}
+
+TEST_F(NoteKeysTest, ANoteWhoseTaskHasNotCompletedIsNotInserted) {
+  test_support::PasteTarget target(PASTE_TARGET);
+  const std::string running = "The note is not ready: its AI task is still running. Insert it once the task is done.";
+  const std::string failed =
+      "The note is not ready: its AI task failed. Retry or cancel the task in the task list, then insert the note.";
+  struct Case {
+    TaskStatus status;
+    HotKey hotKey;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {TaskStatus::pending, kInsert, running},      {TaskStatus::processing, kInsert, running},
+      {TaskStatus::processing, kPasteWhole, running}, {TaskStatus::error, kInsert, failed},
+      {TaskStatus::error, kPasteWhole, failed},
+  };
+  const auto tasks = root->notifier(aiTasksProvider);
+  // Another patient's task stands in nobody's way.
+  tasks->addTask(AITask({.id = "t-other", .patientId = "someone-else", .status = TaskStatus::processing}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hotKey.toString() + " with a task " + std::string(taskStatusName(c.status)));
+    tasks->addTask(AITask({.id = "t1", .patientId = patientId, .status = c.status}));
+    messages.texts.clear();
+    press(c.hotKey, "Note insertion refused: a task of patient ID " + patientId + " is ");
+    EXPECT_EQ(messages.texts, std::vector<std::string>{c.message});
+    tasks->removeTask("t1");
+  }
+  drive([] { return false; }, 60);
+  EXPECT_TRUE(target.report().first.isEmpty());
+  EXPECT_FALSE(leftForTheList());
+  EXPECT_FALSE(completed(patientId));
+
+  // Once the task has completed, the note goes in.
+  tasks->addTask(AITask({.id = "t1", .patientId = patientId, .status = TaskStatus::completed}));
+  type(kInsert);
+  ASSERT_TRUE(drive([&] { return leftForTheList(); }));
+  EXPECT_EQ(target.report().first.toStdString(), "Seen at the bedside.");
+}
+
+TEST_F(NoteKeysTest, APatientDeletedElsewhereIsToldAndNeverCreatedAgain) {
+  test_support::PasteTarget target(PASTE_TARGET);
+  target.waitFor([](const FieldReport& f) { return f.focus == "first"; });
+  // Deleted on another device while its view was open here.
+  async::blockingWait(db().document("patients/" + patientId).remove());
+  type(kInsert);
+  ASSERT_TRUE(drive([&] { return !messages.texts.empty() || leftForTheList(); }));
+  drive([] { return false; }, 40);
+  EXPECT_EQ(messages.texts, std::vector<std::string>{"The note was not inserted. This patient no longer exists."});
+  EXPECT_FALSE(exists("patients/" + patientId)) << "no nameless patient made by marking it complete";
+  EXPECT_TRUE(target.report().first.isEmpty()) << "nothing typed for a patient that is gone";
 }
 
 // The X server's keyboard in another layout for as long as it lives.
@@ -508,7 +635,8 @@ TEST_F(BrokenKeysTest, AKeyThatCannotBeSentStopsTheInsertionAndLeavesThePatientO
   const std::string stopped = "Note insertion stopped: Cannot simulate keys: the X server has no XTEST extension.";
   type(kInsert);
   ASSERT_TRUE(drive([&] { return linesStartingWith(stopped) == 1; }));
-  EXPECT_EQ(messages.texts, std::vector<std::string>{"Cannot simulate keys: the X server has no XTEST extension."});
+  EXPECT_EQ(messages.texts, std::vector<std::string>{"The note was not inserted. Cannot simulate keys: the X server "
+                                                     "has no XTEST extension."});
   drive([] { return false; }, 60);
   EXPECT_TRUE(target.report().first.isEmpty());
   EXPECT_FALSE(leftForTheList());

@@ -6,11 +6,16 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
+#include "app/providers/user_info_provider.h"
 #include "app/widgets/button.h"
 #include "app/widgets/labels.h"
+#include "async/completion.h"
+#include "backend/core/backend_error.h"
 #include "integration/main_frame/main_frame_fixture.h"
+#include "integration/screens/layout_checks.h"
 
 // The rail's patient list over the signed-in user's stored patients.
 namespace zovra::app {
@@ -119,6 +124,85 @@ TEST_F(PatientListTest, HintsCountTheDaysDownAndChangeWhenADayIsUp) {
   clock->advance(std::chrono::minutes(31));
   QApplication::processEvents();
   EXPECT_EQ(doneHint(), "Auto-delete today");
+}
+
+TEST_F(PatientListTest, TheRailKeepsItsControlsWholeAtTheWindowsSizesAndACutRowShowsWholeInATooltip) {
+  const std::string longName = "Vanderberg-Castellanos, Maximiliana Josephine";
+  storePatient("long", "Vanderberg-Castellanos", "Maximiliana Josephine", kLateOnDstEnd.addSecs(-5 * 24 * 3600));
+  storePatient("short", "Ng", "Al", kLateOnDstEnd.addSecs(-3600));
+  showApp({800, 600});
+  ASSERT_TRUE(waitFor([&] { return rowOf("long") >= 0 && rowOf("short") >= 0; }));
+  // A fifth of the width beside the divider, never narrower than the rail's controls need.
+  struct Size {
+    QSize window;
+    int rail;
+    const char* picture;
+  };
+  for (const Size& size : {Size{{800, 600}, 220, "main-frame-800x600"}, Size{{700, 500}, 220, "main-frame-700x500"},
+                           Size{{1280, 720}, 255, nullptr}}) {
+    SCOPED_TRACE(size.rail);
+    app->resize(size.window);
+    QWidget* rail = find<NavRail>();
+    ASSERT_NE(rail, nullptr);
+    EXPECT_EQ(rail->width(), size.rail);
+    EXPECT_EQ(clippedWidgets(*rail), std::vector<std::string>{});
+    EXPECT_EQ(elisionsWithoutTooltip(*rail), std::vector<std::string>{});
+    for (const char* name : {"ActiveFilter", "CompletedFilter"}) {
+      EXPECT_EQ(find<Button>(name)->shownText().toStdString(), find<Button>(name)->text().toStdString());
+    }
+    if (size.picture) {
+      EXPECT_TRUE(app->picture(size.picture));
+    }
+  }
+
+  // The rows cut a long name and its countdown; pointing at the row shows both whole.
+  app->resize({800, 600});
+  const auto tooltipOver = [&](int row) {
+    QToolTip::hideText();
+    EXPECT_TRUE(waitFor([] { return !QToolTip::isVisible(); }, 3000));
+    const QPoint at = rowRect(row).center();
+    QHelpEvent event(QEvent::ToolTip, at, view()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view()->viewport(), &event);
+    return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+  };
+  EXPECT_EQ(tooltipOver(rowOf("long")), longName + "\nAuto-delete in 2 days");
+  EXPECT_EQ(tooltipOver(rowOf("short")), "") << "nothing cut, nothing to show";
+  QToolTip::hideText();
+}
+
+// The user's record, once `gate` opens, fails for want of a connection.
+QCoro::Task<UserModel> unreachableUserAfter(std::shared_ptr<async::Completion> gate) {
+  co_await gate->wait();
+  throw backend::FirestoreError(backend::ErrorCode::Unavailable, "connection reset by peer");
+}
+
+TEST_F(PatientListTest, TheUserTileShowsTheRecordLoadingAndItsFailureInWords) {
+  auto gate = async::Completion::create();
+  auto page = state::Container::create(
+      root, {userInfoProvider.overrideWith([gate](state::Ref) { return unreachableUserAfter(gate); })});
+  // The rail at its narrowest, high enough for the full user row.
+  ScreenWindow shown(std::make_unique<NavRail>(page), {220, 600});
+  EXPECT_NE(shown.find<QWidget>("UserLoading"), nullptr);
+  EXPECT_TRUE(shown.picture("user-tile-loading"));
+
+  gate->complete();
+  ASSERT_TRUE(waitFor([&] { return shown.find<QWidget>("UserError") != nullptr; }));
+  auto* error = dynamic_cast<ElidedLabel*>(shown.find<QWidget>("UserError"));
+  ASSERT_NE(error, nullptr);
+  const std::string words = "Error: No connection to the server. Check the internet and try again.";
+  EXPECT_EQ(error->text().toStdString(), words);
+  EXPECT_TRUE(printed("Error shown on the user tile: [firestore/unavailable] connection reset by peer"));
+  EXPECT_TRUE(shown.picture("user-tile-error"));
+  EXPECT_EQ(elisionsWithoutTooltip(shown.window), std::vector<std::string>{});
+  // The compact form shows the icon alone, and the error when the pointer rests on it.
+  shown.resize({220, 500});
+  EXPECT_TRUE(shown.picture("user-tile-error-compact"));
+  QWidget* compact = nullptr;
+  for (QWidget* tile : shown.window.findChildren<QWidget*>("UserTile")) {
+    if (tile->isVisible()) compact = tile;
+  }
+  ASSERT_NE(compact, nullptr);
+  EXPECT_EQ(tooltipOver(*compact).toStdString(), words);
 }
 
 TEST_F(PatientListTest, SearchAndFilterShapeTheListAndTheFieldShowsTheSearchInForce) {

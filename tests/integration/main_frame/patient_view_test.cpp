@@ -9,13 +9,18 @@
 
 #include "app/features/main_frame/overlay_nav_scaffold.h"
 #include "app/models/note_sections.h"
+#include "app/providers/selected_patient.h"
 #include "app/repositories/ai/session_texts.h"
 #include "app/services/copy_note.h"
 #include "app/services/screenshot_controller.h"
 #include "app/widgets/button.h"
 #include "app/widgets/growing_text_edit.h"
 #include "app/widgets/labels.h"
+#include "async/stream.h"
+#include "backend/core/backend_error.h"
 #include "integration/main_frame/main_frame_fixture.h"
+#include "integration/screens/layout_checks.h"
+#include "support/screen_pictures.h"
 
 // The patient's page: the note's six editors over the live patient document, what they save,
 // when, and what the copy button puts on the clipboard.
@@ -26,6 +31,13 @@ enum Section { history, ros, physicalExam, procedures, reassessments, assessment
 
 class PatientViewTest : public MainFrameTest {
  protected:
+  // The patient "held" comes from the test: loading until it sends a value or an error.
+  std::vector<state::Override> moreOverrides() override {
+    std::vector<state::Override> overrides = MainFrameTest::moreOverrides();
+    overrides.push_back(patientProvider("held").overrideWith([this](state::Ref) { return held.stream(); }));
+    return overrides;
+  }
+
   void SetUp() override {
     MainFrameTest::SetUp();
     patient = addPatient({{"lastName", "Doe"}, {"firstName", "John"}, {"mrn", "M-1"},
@@ -84,6 +96,7 @@ class PatientViewTest : public MainFrameTest {
   }
 
   std::string patient;
+  async::StreamController<Patient> held;
 };
 
 TEST_F(PatientViewTest, ASectionLeftChangedIsMergedIntoTheDocumentAndToldToTheChatAndComesBackAsLines) {
@@ -115,6 +128,27 @@ TEST_F(PatientViewTest, ASectionLeftChangedIsMergedIntoTheDocumentAndToldToTheCh
   ASSERT_TRUE(drive([&] { return notices().size() == 1; }));
   EXPECT_EQ(notices().front(), ai::manualEditNotice("ros", "No fever.\nNo chest pain.\n\nNo rash."));
   ASSERT_TRUE(waitFor([&] { return text(ros) == "No fever.\nNo chest pain.\n\nNo rash."; }));
+}
+
+TEST_F(PatientViewTest, AnEmptySectionShowsWhereToTypeAndTheRecordFitsTheWindowsSizes) {
+  openPatient(patient);
+  for (const Section section : {procedures, reassessments, assessmentAndPlan}) {
+    SCOPED_TRACE(noteSections()[section].key);
+    EXPECT_EQ(text(section), "");
+    EXPECT_TRUE(test_support::showsSomething(editor(section)->grab().toImage())) << "a bare label, nothing to click";
+  }
+  for (const QSize size : {QSize(800, 600), QSize(700, 500)}) {
+    SCOPED_TRACE(size.width());
+    app->resize(size);
+    EXPECT_TRUE(app->picture("patient-view-" + std::to_string(size.width()) + "x" + std::to_string(size.height())));
+    EXPECT_EQ(clippedWidgets(*patientView()), std::vector<std::string>{});
+    EXPECT_EQ(elisionsWithoutTooltip(*patientView()), std::vector<std::string>{});
+  }
+  // A long name takes the header's room: the start button, cut, still says what it does.
+  openPatient(addPatient({{"lastName", "Vanderberg-Castellanos"}, {"firstName", "Maximiliana Josephine"}}));
+  settle(100);
+  EXPECT_NE(find<Button>("StartPatient")->shownText(), "Start Patient");
+  EXPECT_EQ(elisionsWithoutTooltip(*patientView()), std::vector<std::string>{});
 }
 
 TEST_F(PatientViewTest, TypingSurvivesALiveUpdateOfTheRecordAndIsSavedWhenTheWindowIsLeft) {
@@ -181,6 +215,20 @@ TEST_F(PatientViewTest, APatientDeletedElsewhereIsShownAsDeletedAndNeverWrittenA
   EXPECT_FALSE(exists("patients/" + patient)) << "a merge write would bring a stray document back";
 }
 
+TEST_F(PatientViewTest, ARecordOnItsWayShowsProgressAndOneThatFailsSaysWhatToDoInWords) {
+  showApp({800, 600});
+  router->go("/held");
+  ASSERT_TRUE(waitFor([&] { return find<QWidget>("PatientLoading") != nullptr; }));
+  EXPECT_TRUE(app->picture("patient-view-loading"));
+
+  held.addError(std::make_exception_ptr(backend::FirestoreError(backend::ErrorCode::Unavailable, "socket closed")));
+  ASSERT_TRUE(waitFor([&] { return find<QLabel>("PatientMessage") != nullptr; }));
+  EXPECT_EQ(find<QLabel>("PatientMessage")->text().toStdString(),
+            "Error: No connection to the server. Check the internet and try again.");
+  EXPECT_TRUE(printed("Error shown on the patient view: [firestore/unavailable] socket closed"));
+  EXPECT_TRUE(app->picture("patient-view-error"));
+}
+
 TEST_F(PatientViewTest, TheScreenshotCoverIsLaidOnceAndLiftedOnce) {
   openPatient(patient);
   auto* frame = OverlayNavScaffold::of(*patientView());
@@ -189,8 +237,15 @@ TEST_F(PatientViewTest, TheScreenshotCoverIsLaidOnceAndLiftedOnce) {
   QApplication::processEvents();
   EXPECT_TRUE(frame->isOverlayVisible()) << "up before the desktop is captured";
   EXPECT_TRUE(printed("taking picture, overlaying screen"));
+  // The picture shows the cover faded in, as it is when the desktop is captured.
+  std::chrono::milliseconds waited{0};
+  while (frame->overlayOpacity() < 1.0 && waited < ScreenshotController::kSettleDelay) {
+    clock->advance(std::chrono::milliseconds(1));
+    ++waited;
+  }
+  EXPECT_EQ(frame->overlayOpacity(), 1.0) << "before the capture";
   EXPECT_TRUE(app->picture("patient-view-screenshot-cover"));
-  clock->advance(ScreenshotController::kSettleDelay);
+  clock->advance(ScreenshotController::kSettleDelay - waited);
   ASSERT_TRUE(waitFor([&] { return printed("picture taken, hiding overlay"); }));
   settle(300);
   EXPECT_FALSE(frame->isOverlayVisible());

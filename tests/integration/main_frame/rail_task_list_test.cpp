@@ -10,6 +10,7 @@
 #include "app/features/main_frame/main_frame_slots.h"
 #include "app/features/main_frame/nav_rail.h"
 #include "integration/main_frame/main_frame_fixture.h"
+#include "integration/screens/layout_checks.h"
 
 // The AI task list in its place at the foot of the rail, in the large window's pages, supplied
 // as start-up supplies it.
@@ -49,6 +50,12 @@ TEST_F(RailTaskListTest, TheRailShowsTheTasksOnceThereAreAny) {
   ASSERT_TRUE(waitFor([&] { return list->rows().size() == 1 && list->rows().front()->isVisible(); }));
   EXPECT_EQ(list->rows().front()->task().id(), done);
   EXPECT_TRUE(app->picture("main-frame-rail-tasks"));
+  for (const QSize size : {QSize(800, 600), QSize(700, 500)}) {
+    app->resize(size);
+    EXPECT_EQ(clippedWidgets(*find<NavRail>()), std::vector<std::string>{});
+    EXPECT_TRUE(app->picture("main-frame-rail-tasks-" + std::to_string(size.width()) + "x" +
+                             std::to_string(size.height())));
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/providers/recorder_detecting.h"
 #include "app/widgets/button.h"
 #include "integration/main_frame/main_frame_fixture.h"
+#include "integration/screens/layout_checks.h"
 
 // The session's buttons and indicators over the real AI session, the start-AI screen, the
 // select-a-patient pane and the rail's two header forms.
@@ -86,6 +87,12 @@ TEST_F(SessionControlsTest, TheVisualizerShowsTheRecordingsLevelOnGreenWhileSoun
   microphone->levels.add(-6.0);
   ASSERT_TRUE(waitFor([&] { return visualizer->barLevel() > 0.5; })) << visualizer->barLevel();
   const double loud = visualizer->barLevel();
+  // A loud voice, kept: the bars risen on green.
+  root->notifier(recorderDetectingProvider)->set(true);
+  clock->advance(std::chrono::milliseconds(300));
+  QApplication::processEvents();
+  EXPECT_TRUE(controls->picture("session-visualizer-loud"));
+  root->notifier(recorderDetectingProvider)->set(false);
   microphone->levels.add(-60.0);
   ASSERT_TRUE(waitFor([&] { return visualizer->barLevel() < loud; }));
 
@@ -108,6 +115,11 @@ TEST_F(SessionControlsTest, TheCameraStartsASessionWhenNothingRecordsAndTheStart
   ASSERT_TRUE(waitFor([&] { return router->location() == "/startAi"; }));
   ASSERT_TRUE(waitFor([&] { return find<StartAIScreen>() != nullptr; }));
   EXPECT_TRUE(app->picture("start-ai-screen"));
+  for (const QSize size : {QSize(800, 600), QSize(700, 500)}) {
+    app->resize(size);
+    EXPECT_EQ(clippedWidgets(*find<StartAIScreen>()), std::vector<std::string>{});
+    EXPECT_TRUE(app->picture("start-ai-screen-" + std::to_string(size.width()) + "x" + std::to_string(size.height())));
+  }
 
   async::blockingWait(repo->stopProcessing());
   ASSERT_TRUE(waitFor([&] { return router->location() == "/0" && find<QWidget>("SelectAPatientView") != nullptr; }));

@@ -27,6 +27,7 @@
 #include "state/container.h"
 #include "support/peers/auth_emulator.h"
 #include "support/peers/firestore_emulator.h"
+#include "support/peers/tcp_proxy.h"
 
 // The application's backend as it runs: the kit's database and storage reached through the
 // engine, the Firestore emulator (with the repository's rules), the Auth emulator and the
@@ -53,6 +54,14 @@ class EmulatedBackendTest : public ::testing::Test {
     options.storageBucket = kBucket;
     if (databaseAt) options.endpoints.firestore = databaseAt(*firestore);
     async::blockingWait(kit->initializeApp(options));
+  }
+  // Starts the peers with a proxy in front of the database, made in `proxy`, through which
+  // a suite cuts the kit's connections.
+  static void startBackendBehind(std::unique_ptr<testing::TcpProxy>& proxy) {
+    startBackend([&proxy](const testing::FirestoreEmulator& emulator) {
+      proxy = std::make_unique<testing::TcpProxy>(emulator.port());
+      return proxy->host();
+    });
   }
   static void TearDownTestSuite() {
     kit.reset();

@@ -27,12 +27,7 @@ using backend::ValueMap;
 
 class StorageRepositoryNetworkTest : public EmulatedBackendTest {
  protected:
-  static void SetUpTestSuite() {
-    startBackend([](const testing::FirestoreEmulator& emulator) {
-      proxy = std::make_unique<testing::TcpProxy>(emulator.port());
-      return proxy->host();
-    });
-  }
+  static void SetUpTestSuite() { startBackendBehind(proxy); }
   static void TearDownTestSuite() {
     EmulatedBackendTest::TearDownTestSuite();
     proxy.reset();

@@ -298,10 +298,33 @@ TEST_F(StorageRepositoryTest, CompletingMovesUpdatedAtAndTheCachedFlag) {
   blockingWait(repository->uncompletePatient("old"));
   EXPECT_EQ(read("patients/old").at("completed"), Value(false));
   EXPECT_FALSE(blockingWait(repository->getPatientData("old")).completed());
+}
 
-  blockingWait(repository->completePatient("elsewhere"));
-  EXPECT_EQ(keysOf(read("patients/elsewhere")), (std::set<std::string>{"completed", "updatedAt"}));
-  EXPECT_FALSE(servedFromCache("elsewhere")) << "a patient that was not cached stays uncached";
+TEST_F(StorageRepositoryTest, MarkingAPatientThatIsGoneCreatesNoDocumentAndTellsIt) {
+  struct Case {
+    const char* name;
+    bool complete;
+    bool cachedBefore;
+  };
+  for (const Case& c : {Case{"complete a cached patient deleted elsewhere", true, true},
+                        Case{"reopen a cached patient deleted elsewhere", false, true},
+                        Case{"complete a patient never seen", true, false}}) {
+    SCOPED_TRACE(c.name);
+    storePatient("p1", {{"firstName", "Ann"}});
+    if (c.cachedBefore) blockingWait(repository->getPatientData("p1"));
+    blockingWait(db().document("patients/p1").remove());
+    const auto messages = [&] { return messageArea.waitingCount() + (messageArea.currentMessage() ? 1 : 0); };
+    const std::size_t before = messages();
+
+    const std::string console = printed([&] {
+      return c.complete ? repository->completePatient("p1") : repository->uncompletePatient("p1");
+    });
+    EXPECT_FALSE(exists("patients/p1")) << "no nameless document";
+    EXPECT_EQ(messages(), before + 1) << "told once";
+    EXPECT_EQ(messageArea.currentMessage(), "This patient no longer exists");
+    EXPECT_NE(console.find("Patient p1 no longer exists"), std::string::npos) << console;
+    EXPECT_EQ(blockingWait(repository->getPatientData("p1")).id(), "empty") << "the cache forgets it";
+  }
 }
 
 TEST_F(StorageRepositoryTest, CachedCompletionKeepsTheOldUpdatedAtUntilTheNextSnapshot) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -28,8 +29,10 @@
 #include "async/manual_scheduler.h"
 #include "integration/auth/sign_in_test_support.h"
 #include "integration/repositories/emulated_backend_test.h"
+#include "integration/screens/layout_checks.h"
 #include "integration/screens/screen_window.h"
 #include "plugins/display_info/linux/qt_display_info_plugin.h"
+#include "support/console_capture.h"
 #include "support/recording_window_control.h"
 
 // The gate screens with the application's real providers over the Auth and Firestore
@@ -94,6 +97,10 @@ class GateScreens : public EmulatedBackendTest {
 TEST_F(GateScreens, LoginShowsProgressFromThePressAndSignsOutBeforeTheSignInBegins) {
   ScreenWindow shown(std::make_unique<LoginScreen>(root));
   EXPECT_TRUE(shown.picture("login-full"));
+  shown.resize({700, 500});
+  EXPECT_EQ(clippedWidgets(shown.window), std::vector<std::string>{});
+  EXPECT_TRUE(shown.picture("login-full-700x500"));
+  shown.resize({800, 600});
   ASSERT_NE(shown.find<Button>("GoogleSignIn"), nullptr);
   std::optional<bool> signedInWhenThePortalOpened;
   std::string portal;
@@ -122,15 +129,21 @@ TEST_F(GateScreens, LoginShowsProgressFromThePressAndSignsOutBeforeTheSignInBegi
   EXPECT_TRUE(shown.picture("login-compact"));
 }
 
-TEST_F(GateScreens, AFailedSignInShowsItsErrorInTheFullLayoutOnly) {
+TEST_F(GateScreens, AFailedSignInShowsItsErrorInWordsInTheFullLayoutOnlyAndLogsTheDetail) {
+  test_support::ConsoleCapture console;
   ScreenWindow shown(std::make_unique<LoginScreen>(root));
   browser->onOpen = returnTo("/callback?id_token=" + appleToken("apple-refused", "refused@example.com"));
   QTest::mouseClick(shown.find<Button>("AppleSignIn"), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return shown.find<QLabel>("SignInError") != nullptr; }, 15000));
-  const QString error = shown.find<QLabel>("SignInError")->text();
-  EXPECT_TRUE(error.startsWith("Error: ")) << error.toStdString();
+  // The record's rules refuse the write: what the physician reads, and what support reads.
+  EXPECT_EQ(shown.find<QLabel>("SignInError")->text().toStdString(),
+            "Error: Access was refused. Sign in again or contact support.");
+  EXPECT_TRUE(console.printed("Error shown on the sign-in screen: [firestore/permission-denied] "));
   EXPECT_NE(shown.find<Button>("AppleSignIn"), nullptr) << "the buttons are offered again";
   EXPECT_TRUE(shown.picture("login-full-error"));
+  shown.resize({700, 500});
+  EXPECT_EQ(clippedWidgets(shown.window), std::vector<std::string>{});
+  EXPECT_TRUE(shown.picture("login-full-error-700x500"));
   shown.resize({260, 199});
   EXPECT_EQ(shown.find<QLabel>("SignInError"), nullptr);
   EXPECT_NE(shown.find<Button>("GoogleSignIn"), nullptr);
@@ -189,6 +202,9 @@ TEST_F(GateScreens, PendingApprovalLinksToTheRegistrationPageAndSaysWhenItCannot
   EXPECT_EQ(shown.find<QLabel>("LinkFailure")->text(), "Could not launch https://portal.example.com/portal");
   EXPECT_TRUE(browser->opened.empty());
   EXPECT_TRUE(shown.picture("pending-full-link-failure"));
+  shown.resize({700, 500});
+  EXPECT_EQ(clippedWidgets(shown.window), std::vector<std::string>{});
+  EXPECT_TRUE(shown.picture("pending-full-link-failure-700x500"));
 
   browser->launchable = true;
   emit shown.find<QLabel>("RegistrationParagraph")->linkActivated("https://portal.example.com/portal");
@@ -249,6 +265,28 @@ TEST_F(GateScreens, OnboardingLegendFollowsTheSwitchAndGetStartedSavesTheFlag) {
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return exists("users/" + uid) && read("users/" + uid)["onBoardingCompleted"] == backend::Value(true); },
       10000));
+}
+
+TEST_F(GateScreens, TheWholeHotKeyLegendCanBeSeenAtEverySizeFromTheMinimumUp) {
+  ScreenWindow shown(std::make_unique<OnboardingScreen>(root), {700, 500});
+  EXPECT_TRUE(shown.picture("onboarding-full-700x500"));
+  for (const QSize size : {QSize(700, 500), QSize(760, 540), QSize(800, 600), QSize(900, 500), QSize(1000, 700),
+                           QSize(1280, 720)}) {
+    SCOPED_TRACE(::testing::Message() << size.width() << "x" << size.height());
+    shown.resize(size);
+    EXPECT_EQ(clippedWidgets(shown.window), std::vector<std::string>{});
+    // The page scrolls to each of the six lines and to the switch, and shows it whole.
+    auto* page = shown.find<QScrollArea>("OnboardingPage");
+    ASSERT_NE(page, nullptr);
+    QList<QWidget*> parts = shown.find<KeyLegend>("KeyLegend")->findChildren<QWidget*>("LegendLine");
+    ASSERT_EQ(parts.size(), 6);
+    parts << shown.find<ToggleSwitch>("NumpadSwitch");
+    for (QWidget* part : parts) {
+      page->ensureWidgetVisible(part, 0, 0);
+      const QRect seen(part->mapTo(page->viewport(), QPoint(0, 0)), part->size());
+      EXPECT_TRUE(page->viewport()->rect().contains(seen)) << describe(*part);
+    }
+  }
 }
 
 TEST_F(GateScreens, CompactOnboardingRestoresOnceOnATapAndOnceOnADoubleTap) {

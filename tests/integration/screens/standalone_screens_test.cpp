@@ -13,6 +13,7 @@
 #include "app/providers/ui_engine_provider.h"
 #include "app/widgets/button.h"
 #include "async/blocking_wait.h"
+#include "integration/screens/layout_checks.h"
 #include "integration/screens/screen_window.h"
 #include "plugins/display_info/linux/qt_display_info_plugin.h"
 #include "plugins/network_status/network_status_plugin.h"
@@ -72,6 +73,9 @@ TEST_F(StandAloneScreens, RoutedTryAgainAsksTheMonitorAfreshAndOnlyAnOnlineRepor
 
   ScreenWindow shown(NoConnectionScreen::routed(root));
   EXPECT_TRUE(shown.picture("no-connection-full"));
+  shown.resize({700, 500});
+  EXPECT_EQ(clippedWidgets(shown.window), std::vector<std::string>{});
+  EXPECT_TRUE(shown.picture("no-connection-full-700x500"));
   QTest::mouseClick(shown.find<Button>("TryAgain"), Qt::LeftButton);
   QTest::qWait(20);
   EXPECT_EQ(network->subscriptions, 2) << "asked afresh";
@@ -111,6 +115,10 @@ TEST_F(StandAloneScreens, UpdateRequiredLeavesTheTopAndADoubleTapGivesA700By500W
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window->calls.empty(); }, 2000));
   EXPECT_EQ(window->calls.front(), "setAlwaysOnTop off");
   EXPECT_TRUE(shown.picture("update-required"));
+  // The large window it may first appear in.
+  shown.resize({800, 600});
+  EXPECT_TRUE(shown.picture("update-required-800x600"));
+  shown.resize({700, 500});
   const std::size_t start = window->calls.size();
   QTest::mouseDClick(shown.find<QWidget>("UpdateRequiredArea"), Qt::LeftButton, {}, QPoint(100, 100));
   EXPECT_EQ(callsAfter(start, 3), (std::vector<std::string>{"setBounds 290,262 700x500",

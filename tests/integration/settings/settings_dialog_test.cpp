@@ -16,15 +16,19 @@
 #include "app/providers/ai_session_flags.h"
 #include "app/providers/audio_recorder_providers.h"
 #include "app/providers/device_preferences_providers.h"
+#include "app/providers/user_info_provider.h"
 #include "app/widgets/button.h"
 #include "app/widgets/labels.h"
 #include "app/widgets/overlays.h"
 #include "app/widgets/toggle_switch.h"
 #include "async/manual_scheduler.h"
+#include "backend/core/backend_error.h"
 #include "error_reporting/error_reporter.h"
 #include "integration/audio/mic_feeder.h"
+#include "integration/screens/layout_checks.h"
 #include "integration/settings/settings_fixture.h"
 #include "peers/error_ingest/error_ingest_fake.h"
+#include "plugins/audio_capture/audio_capture_error.h"
 #include "support/audio_samples.h"
 #include "support/console_capture.h"
 
@@ -98,6 +102,24 @@ TEST_F(SettingsDialogTest, TheTabsFollowTheDeveloperFlagAndEachPageLivesOnlyWhil
   EXPECT_NE(find("ProfileName"), nullptr);
 }
 
+TEST_F(SettingsDialogTest, EveryTabShowsWholeInTheLargeWindowAndAtItsMinimum) {
+  open(with(kUser, {{"isDeveloper", true}}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->tabs().size() == 6; }, 10000));
+  for (const QSize size : {QSize(800, 600), QSize(700, 500)}) {
+    shown->resize(size);
+    for (std::size_t index = 0; index < dialog->tabs().size(); ++index) {
+      const _SettingsTab tab = dialog->tabs()[index];
+      SCOPED_TRACE(toString(tab) + " at " + std::to_string(size.width()));
+      select(tab);
+      const std::string name = "settings-" + toString(tab).substr(std::string("_SettingsTab.").size()) + "-" +
+                               std::to_string(size.width()) + "x" + std::to_string(size.height());
+      EXPECT_TRUE(shown->picture(name));
+      EXPECT_EQ(clippedWidgets(*dialog), std::vector<std::string>{});
+      EXPECT_EQ(elisionsWithoutTooltip(*dialog), std::vector<std::string>{});
+    }
+  }
+}
+
 TEST_F(SettingsDialogTest, TheSettingsTabWritesEachSettingAndShowsAStoredThresholdClamped) {
   open(kUser);
   select(_SettingsTab::settings);
@@ -167,6 +189,46 @@ TEST_F(SettingsDialogTest, WithoutInputDevicesTheChoiceOffersNothingAndStoresNot
   EXPECT_TRUE(section->testButton()->isEnabled()) << "the test records from the recorder's default input";
   EXPECT_FALSE(store->readString("selectedMicrophoneId").has_value());
   EXPECT_TRUE(window.picture("settings-microphone-none"));
+}
+
+QCoro::Task<std::vector<plugins::InputDevice>> unreadableDevices(state::Ref) {
+  throw plugins::AudioCaptureError("pa_context_connect() failed: Connection refused");
+  co_return std::vector<plugins::InputDevice>{};
+}
+
+QCoro::Task<UserModel> unreadableUser(state::Ref) {
+  throw backend::FirestoreError(backend::ErrorCode::PermissionDenied, "evaluation error at L10:32 for 'get'");
+  co_return UserModel::empty();
+}
+
+TEST_F(SettingsDialogTest, AnAccountOrMicrophoneListThatCannotBeReadSaysWhatToDoInWords) {
+  test_support::ConsoleCapture console;
+  auto failing = state::Container::create(
+      root, {userInfoProvider.overrideWith(unreadableUser), microphonesProvider.overrideWith(unreadableDevices)});
+  shown = std::make_unique<ScreenWindow>(std::make_unique<QWidget>());
+  showSettingsDialog(*shown->screen(), failing);
+  dialog = shown->find<SettingsDialog>("SettingsDialog");
+  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find<QLabel>("ProfileError") != nullptr; }, 5000));
+  EXPECT_EQ(find<QLabel>("ProfileError")->text().toStdString(),
+            "Error loading user info: Access was refused. Sign in again or contact support.");
+  EXPECT_TRUE(console.printed("Error shown on the profile tab: [firestore/permission-denied] evaluation error"));
+  select(_SettingsTab::settings);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find<QLabel>("MicrophonesError") != nullptr; }, 5000));
+  EXPECT_EQ(find<QLabel>("MicrophonesError")->text().toStdString(),
+            "Error loading microphones: Something went wrong. Try again or contact support.");
+  EXPECT_TRUE(console.printed("Error shown on the microphone settings: pa_context_connect() failed"));
+}
+
+TEST_F(SettingsDialogTest, TheThresholdValueStandsOnTheLineOfTheSliderTrack) {
+  write("users/" + uid, kUser);
+  ScreenWindow window(std::make_unique<MicrophoneSection>(root), {700, 420});
+  auto* section = static_cast<MicrophoneSection*>(window.screen());
+  QTest::qWait(50);
+  const QRect value(section->thresholdText()->mapTo(section, QPoint(0, 0)), section->thresholdText()->size());
+  const QRect text = value.marginsRemoved(section->thresholdText()->contentsMargins());
+  const double track = section->slider()->mapTo(section, QPoint(0, 0)).y() + section->slider()->trackCentre();
+  EXPECT_NEAR(text.center().y() + 0.5, track, 2.0);
 }
 
 // The microphone test with the real recorder and player: a tone fed into the private server's
@@ -273,14 +335,19 @@ TEST_F(MicrophoneTestLife, LeavingTheTabOrTheDialogDropsTheRecordingAndReleasesT
   EXPECT_TRUE(player->played.empty());
 }
 
-TEST_F(MicrophoneTestLife, NoTestStartsDuringASessionAndASessionThatBeginsEndsTheTest) {
+TEST_F(MicrophoneTestLife, NoTestStartsDuringASessionWhichTheBoxSaysAndASessionThatBeginsEndsTheTest) {
+  const std::string reason = "The microphone test is off while a consultation is being started or recorded.";
   root->notifier(aiIsPendingProvider)->set(true);
   QApplication::processEvents();
   EXPECT_FALSE(button()->isEnabled());
+  EXPECT_EQ(find<QLabel>("TestHint")->text().toStdString(), reason);
+  EXPECT_EQ(tooltipOver(*button()).toStdString(), reason);
   EXPECT_TRUE(shown->picture("settings-microphone-session"));
   root->notifier(aiIsPendingProvider)->set(false);
   QApplication::processEvents();
   EXPECT_TRUE(button()->isEnabled());
+  EXPECT_EQ(find<QLabel>("TestHint")->text().toStdString(), "Click Start to test your microphone quality.");
+  EXPECT_EQ(tooltipOver(*button()).toStdString(), "");
 
   start();
   // The session takes the recorder over: its start replaces the test's recording.

@@ -15,6 +15,7 @@
 #include "app/services/preferences_store.h"
 #include "app/services/update/portable_detector.h"
 #include "app/services/update/portable_update_service.h"
+#include "app/services/update/update_attempt.h"
 #include "app/services/update/update_feed.h"
 #include "app/services/update/update_file_system.h"
 #include "async/blocking_wait.h"
@@ -129,8 +130,11 @@ class StartUpTest : public testing::PeerSuite<testing::AuthEmulator> {
     start.version = "0.3.7+0";
     start.detector = detector(portable);
     start.openPreferences = [this] { return std::make_shared<PreferencesStore>(folder.filePath("preferences.ini")); };
-    start.portableUpdates = [] {
-      return std::make_shared<PortableUpdateService>(PortableUpdateService::systemContext({}));
+    start.portableUpdates = [this] {
+      PortableUpdateService::Context updates = PortableUpdateService::systemContext({});
+      updates.attempt = std::make_shared<UpdateAttempt>(
+          std::make_shared<PreferencesStore>(folder.filePath("preferences.ini")), "0.3.7+0");
+      return std::make_shared<PortableUpdateService>(std::move(updates));
     };
     start.exitProcess = [](int) {};
     start.showRootView = [this](std::unique_ptr<QWidget> view) { root = std::move(view); };
@@ -187,10 +191,11 @@ TEST_F(StartUpTest, EachFeedVersionLeadsToItsStart) {
     const char* feedVersion;
     std::string root;
     std::vector<std::string> updateCalls;
+    bool backend = true;  // initialised, then signed out
   };
   const std::string feedAddress = feed.url("/appcast.xml").toStdString();
   const std::vector<Row> rows{
-      {"portable copy, newer feed", true, "0.3.8", "PortableUpdateScreen", {}},
+      {"portable copy, newer feed", true, "0.3.8", "PortableUpdateScreen", {}, false},
       {"installed copy, newer feed", false, "0.4.0", "UpdateRequiredScreen",
        {"setFeedUrl " + feedAddress, "checkForUpdates foreground", "setScheduledCheckInterval 0"}},
       {"same version", false, "0.3.7", "RootScope", {}},
@@ -204,9 +209,12 @@ TEST_F(StartUpTest, EachFeedVersionLeadsToItsStart) {
     start(row.portable, row.feedVersion);
     EXPECT_EQ(rootName(), row.root);
     EXPECT_EQ(updates->calls, row.updateCalls);
-    // Every online start initialises the backend, signs out and prepares the window.
-    EXPECT_TRUE(kit->isInitialized());
-    EXPECT_FALSE(kit->auth()->currentUser().has_value());
+    // Every online start prepares the window; all but a portable update first initialise the
+    // backend and sign out.
+    if (row.backend) {
+      EXPECT_TRUE(kit->isInitialized());
+      EXPECT_FALSE(kit->auth()->currentUser().has_value());
+    }
     std::vector<std::string> calls = windowCalls();
     calls.erase(calls.begin());  // ensureInitialized
     // The main application's router switches the window out of main mode meanwhile.
@@ -216,6 +224,20 @@ TEST_F(StartUpTest, EachFeedVersionLeadsToItsStart) {
     EXPECT_EQ(calls, kWindowPreparation);
     root.reset();
   }
+}
+
+// A portable copy whose backend cannot start (here: no API key) still reaches the update that
+// repairs it.
+TEST_F(StartUpTest, ANewerPortablePackageComesBeforeABrokenBackend) {
+  feed.answer("/appcast.xml", {200, appcast("0.3.8")});
+  StartUpContext starting = context(true);
+  starting.config.backend.apiKey.clear();
+  auto fetch = fetchDsnAndLatestVersion(updateFeedSettings(starting.config), starting.detector);
+  const FeedResult result = async::blockingWait(std::move(fetch));
+  async::blockingWait(appRunner(std::move(starting), result));
+  EXPECT_EQ(rootName(), "PortableUpdateScreen");
+  EXPECT_EQ(windowCalls().back(), "focus");
+  root.reset();
 }
 
 TEST_F(StartUpTest, ABackendThatCannotBeSetUpShowsTheErrorScreenWithTheReason) {

@@ -12,10 +12,14 @@
 #include "app/features/mini_app/mini_app.h"
 #include "app/features/mini_app/mini_patient_list.h"
 #include "app/features/mini_app/strip_session_button.h"
+#include "app/providers/ai_session_flags.h"
 #include "app/providers/fb_patient_list.h"
 #include "app/providers/selected_patient.h"
 #include "app/providers/window_positions.h"
 #include "app/services/window_geometry_queue.h"
+#include "app/widgets/spinner.h"
+#include "async/stream.h"
+#include "integration/screens/layout_checks.h"
 #include "integration/tasks/task_screens_fixture.h"
 
 // The strip in the host's real window on an X server with openbox: its height follows its tasks
@@ -41,8 +45,9 @@ class MiniAppTest : public TaskScreensTest {
   }
 
   // MiniApp on the page of `patientId` ("0": no patient), as the router builds it.
-  MiniApp* showStrip(const std::string& patientId, bool settled = true) {
-    page = state::Container::create(root, {selectedPatientIdProvider.overrideWithValue(patientId)});
+  MiniApp* showStrip(const std::string& patientId, bool settled = true, std::vector<state::Override> more = {}) {
+    more.push_back(selectedPatientIdProvider.overrideWithValue(patientId));
+    page = state::Container::create(root, std::move(more));
     auto strip = std::make_unique<MiniApp>(page);
     MiniApp* shown = strip.get();
     hostEngine->setRootView(std::move(strip));
@@ -106,6 +111,11 @@ TEST_F(MiniAppTest, TheStripGrowsAndShrinksWithItsTasksKeepingItsBottomEdge) {
   settle(200);
   EXPECT_EQ(geometry(), kStripPlace) << "made with no task, the strip keeps its size";
   EXPECT_TRUE(picture("strip-start"));
+  // While a session is being started, the session button turns.
+  root->notifier(aiIsPendingProvider)->set(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("SessionButton")->findChild<Spinner*>() != nullptr; }, 3000));
+  EXPECT_TRUE(picture("strip-session-pending"));
+  root->notifier(aiIsPendingProvider)->set(false);
 
   const int bottom = kStripPlace.y() + kStripPlace.height();
   fake.replyError(500, "INTERNAL", "The model fell over.");
@@ -121,6 +131,8 @@ TEST_F(MiniAppTest, TheStripGrowsAndShrinksWithItsTasksKeepingItsBottomEdge) {
   EXPECT_EQ(host->topLevel()->minimumSize(), QSize(260, 155));
   EXPECT_EQ(statusOf(waiting), TaskStatus::pending);
   EXPECT_TRUE(picture("strip-three-tasks"));
+  EXPECT_EQ(clippedWidgets(*host->topLevel()), std::vector<std::string>{});
+  EXPECT_EQ(elisionsWithoutTooltip(*host->topLevel()), std::vector<std::string>{});
 
   // The completed task leaves the strip a few seconds after it completed; a cancel at once.
   clock->advance(6s);
@@ -186,6 +198,11 @@ TEST_F(MiniAppTest, TheLabelOpensThePickerAndPickingAPatientLeavesTheBarUnfocuse
   const int openWidth = filter->width();
   EXPECT_GT(openWidth, closedWidth + 60);
   EXPECT_EQ(filter->geometry().right(), right) << "it opens to the left";
+  // Open, it covers no row's name.
+  const QRect box(filter->mapTo(host->topLevel(), QPoint(0, 0)), filter->size());
+  for (QWidget* row : host->topLevel()->findChildren<QWidget*>(QStringLiteral("PickerRow"))) {
+    EXPECT_FALSE(box.intersects(QRect(row->mapTo(host->topLevel(), QPoint(0, 0)), row->size()))) << describe(*row);
+  }
   EXPECT_TRUE(picture("strip-picker-filter"));
   click(filter, QPoint(filter->width() - 15, filter->height() / 2));
   EXPECT_TRUE(root->read(viewCompletedProvider));
@@ -217,6 +234,17 @@ TEST_F(MiniAppTest, TheLabelOpensThePickerAndPickingAPatientLeavesTheBarUnfocuse
   recordTaskOf(ann);
   ASSERT_TRUE(settlesAt(QRect(900, barBottom - 85, 260, 85)));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !strip->showsPicker(); }, 3000));
+}
+
+TEST_F(MiniAppTest, ALongNameCutInTheBarShowsWholeInItsTooltip) {
+  const std::string named = addPatient({{"firstName", "MAXIMILIANA JOSEPHINE"}, {"lastName", "VANDERBERG-CASTELLANOS"}});
+  showStrip(named);
+  const QString whole = QStringLiteral("VANDERBERG-CASTELLANOS, MAXIMILIANA JOSEPHINE");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return label() == whole; }, 5000));
+  // Set once the bar has laid the label out.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return find("StripLabel")->toolTip() == whole; }, 3000))
+      << find("StripLabel")->toolTip().toStdString();
+  EXPECT_TRUE(picture("strip-long-name"));
 }
 
 TEST_F(MiniAppTest, TheSessionButtonStartsStopsAndEndsSessions) {
@@ -327,20 +355,28 @@ TEST_F(MiniAppTest, WithoutACompositorTheCornersAreCutFromTheWindow) {
   EXPECT_TRUE(window->mask().isEmpty());
 }
 
-TEST_F(MiniAppTest, APatientThatCannotBeReadShowsItsErrorAndPrintsNoPatientData) {
+TEST_F(MiniAppTest, APatientThatCannotBeReadShowsItsErrorInWordsAndPrintsNoPatientData) {
+  // A patient whose record has not come yet.
+  const async::StreamController<Patient> held;
+  showStrip("held", true, {patientProvider("held").overrideWith([held](state::Ref) { return held.stream(); })});
+  EXPECT_NE(find("StripLoading"), nullptr);
+  EXPECT_TRUE(picture("strip-loading"));
+
   const std::string zed = addPatient({{"firstName", "QUILL"}, {"lastName", "ZEBULON"}, {"mrn", "H7731"}});
   backend::ValueMap stored = read("patients/" + zed);
   stored["completed"] = backend::Value("not a flag");
   write("patients/" + zed, stored);
   showStrip(zed, false);
-  EXPECT_NE(find("StripLoading"), nullptr);
-  EXPECT_TRUE(picture("strip-loading"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return find("StripError") != nullptr; }, 8000));
-  const QString shown = find<QLabel>("StripError")->text();
-  EXPECT_TRUE(shown.startsWith(QStringLiteral("Error: "))) << shown.toStdString();
-  EXPECT_NE(shown.indexOf(QStringLiteral("completed")), -1) << shown.toStdString();
+  auto* shown = find<QLabel>("StripError");
+  EXPECT_EQ(shown->text().toStdString(), "Error: This record cannot be read. Contact support.");
+  QTest::qWait(50);
+  EXPECT_LE(shown->heightForWidth(shown->width()), shown->height());
+  EXPECT_TRUE(host->topLevel()->rect().contains(QRect(shown->mapTo(host->topLevel(), QPoint(0, 0)), shown->size())))
+      << "the whole text in the 50-pixel bar";
+  EXPECT_EQ(clippedWidgets(*host->topLevel()), std::vector<std::string>{});
   EXPECT_TRUE(picture("strip-error"));
-  ASSERT_TRUE(printed("\n\nerror in miniapp: "));
+  ASSERT_TRUE(printed("\n\nerror in miniapp: The stored \"completed\" cannot be read"));
   // The error stands in the whole strip, which still brings the large window back.
   doubleClickBar();
   ASSERT_TRUE(settlesAt(QRect(240, 212, 800, 600)));

@@ -19,6 +19,7 @@
 #include "app/features/ai_tasks/task_detail_dialog.h"
 #include "app/widgets/card.h"
 #include "app/widgets/labels.h"
+#include "integration/screens/layout_checks.h"
 #include "integration/screens/screen_window.h"
 #include "routing/overlay_layer.h"
 
@@ -147,6 +148,13 @@ TEST_F(TaskDetailsTest, AFinishedTaskShowsItsTimesErrorTranscriptUpdatesAndPictu
   EXPECT_EQ(placeholders, (std::vector<bool>{false, true, false}));
   for (auto* thumbnail : thumbnails) EXPECT_EQ(thumbnail->height(), TaskDetailDialog::kScreenshotStripHeight - 14);
   EXPECT_TRUE(shown.picture("task-details-finished"));
+  for (const QSize size : {QSize(800, 600), QSize(700, 500)}) {
+    shown.resize(size);
+    EXPECT_TRUE(shown.picture("task-details-finished-" + std::to_string(size.width()) + "x" +
+                              std::to_string(size.height())));
+    EXPECT_EQ(clippedWidgets(*shown.find<TaskDetailDialog>("TaskDetailDialog")), std::vector<std::string>{});
+  }
+  shown.resize({900, 700});
 
   // The placeholder opens nothing; a picture opens the viewer above the details.
   QTest::mouseClick(thumbnails[1], Qt::LeftButton);

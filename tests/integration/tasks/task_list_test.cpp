@@ -3,13 +3,16 @@
 #include <vector>
 
 #include <QScrollArea>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "app/features/ai_tasks/task_detail_dialog.h"
 #include "app/features/ai_tasks/task_list_widget.h"
+#include "app/providers/tasks_awaiting_database.h"
 #include "app/widgets/icon_button.h"
 #include "app/widgets/icons.h"
 #include "app/widgets/spinner.h"
+#include "app/widgets/sweep.h"
 #include "integration/tasks/task_screens_fixture.h"
 #include "routing/overlay_layer.h"
 
@@ -110,11 +113,15 @@ TEST_F(TaskListTest, RowsFollowTheQueueAndTheirButtonsReachIt) {
   ASSERT_TRUE(drive([&] { return statusOf(running) == TaskStatus::processing; }));
   ASSERT_EQ(statusOf(queued), TaskStatus::pending);
 
-  // The large list: collapsed at first, its header spinning; opened, newest first.
+  // The large list: collapsed at first, its header marked with the failure, which would go
+  // unnoticed behind a spinner; opened, newest first.
   ASSERT_TRUE(QTest::qWaitFor([&] { return large->isVisible(); }, 3000));
   EXPECT_FALSE(large->isExpanded());
   EXPECT_TRUE(large->rows().empty());
-  EXPECT_NE(dynamic_cast<Spinner*>(large->headerIndicator()), nullptr);
+  auto* failure = dynamic_cast<IconView*>(large->headerIndicator());
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(failure->icon(), Icon::error);
+  EXPECT_EQ(failure->color(), Theme::current().error);
   EXPECT_TRUE(rail.picture("task-list-large-collapsed"));
   QTest::mouseClick(rail.find("TasksHeader"), Qt::LeftButton);
   EXPECT_TRUE(large->isExpanded());
@@ -165,7 +172,7 @@ TEST_F(TaskListTest, RowsFollowTheQueueAndTheirButtonsReachIt) {
   QTest::mouseClick(rowOf(*large, failed)->retryButton(), Qt::LeftButton);
   EXPECT_EQ(statusOf(failed), TaskStatus::processing);
   ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(*large, failed) && rowOf(*large, failed)->task().status() == TaskStatus::processing; }, 3000));
-  EXPECT_NE(dynamic_cast<Spinner*>(large->headerIndicator()), nullptr);
+  EXPECT_NE(dynamic_cast<Spinner*>(large->headerIndicator()), nullptr) << "no failure left, one task running";
   ASSERT_TRUE(drive([&] { return statusOf(failed) == TaskStatus::completed; }));
   EXPECT_EQ(fake.requests().size(), requestsBefore + 1);
   EXPECT_FALSE(printed("Starting processing for task: " + queued));
@@ -183,6 +190,98 @@ TEST_F(TaskListTest, RowsFollowTheQueueAndTheirButtonsReachIt) {
   QTest::mouseClick(rail.find("TasksHeader"), Qt::LeftButton);
   EXPECT_FALSE(large->isExpanded());
   EXPECT_TRUE(large->rows().empty());
+}
+
+// The contrast ratio of two colours, as the accessibility guidelines reckon it (4.5 is the
+// least they ask of body text).
+double contrastRatio(QColor a, QColor b) {
+  const auto luminance = [](QColor colour) {
+    const auto channel = [](double value) {
+      return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+  };
+  const double first = luminance(a) + 0.05;
+  const double second = luminance(b) + 0.05;
+  return std::max(first, second) / std::min(first, second);
+}
+
+// The lowest contrast between the text and its background over the strips of `picture`, each
+// a few pixels wide: the darkest and the lightest pixel of a strip that holds some text.
+double lowestTextContrast(const QImage& picture) {
+  double lowest = 100;
+  for (int left = 0; left + 6 <= picture.width(); left += 6) {
+    QColor darkest = Qt::white;
+    QColor lightest = Qt::black;
+    for (int x = left; x < left + 6; ++x) {
+      for (int y = 0; y < picture.height(); ++y) {
+        const QColor pixel = picture.pixelColor(x, y);
+        if (pixel.lightnessF() < darkest.lightnessF()) darkest = pixel;
+        if (pixel.lightnessF() > lightest.lightnessF()) lightest = pixel;
+      }
+    }
+    // A strip between letters has nothing to read.
+    if (lightest.lightnessF() - darkest.lightnessF() < 0.2) continue;
+    lowest = std::min(lowest, contrastRatio(darkest, lightest));
+  }
+  return lowest;
+}
+
+TEST_F(TaskListTest, AFinishedRowOnTheStripKeepsItsNameReadableThroughoutItsSweep) {
+  const AITask done(AITaskFields{.id = "done", .patientName = "ONE, ANN", .status = TaskStatus::completed});
+  ScreenWindow strip(std::make_unique<TaskItemWidget>(root, done, true), {260, TaskItemWidget::kCompactHeight});
+  QWidget* name = strip.find<QWidget>("PatientName");
+  ASSERT_NE(name, nullptr);
+  ASSERT_NE(strip.find<QWidget>("Sweep"), nullptr);
+  const QRect area(name->mapTo(&strip.window, QPoint(0, 0)), QSize(name->sizeHint().width(), name->height()));
+  double lowest = 100;
+  for (int step = 0; step < 15; ++step) {
+    clock->advance(std::chrono::milliseconds(Sweep::kPeriodMs / 15));
+    lowest = std::min(lowest, lowestTextContrast(strip.window.grab(area).toImage()));
+  }
+  EXPECT_GE(lowest, 4.5);
+  EXPECT_TRUE(strip.picture("task-row-compact-completed"));
+}
+
+TEST_F(TaskListTest, ARowWhoseNoteWaitsForTheDatabaseSaysSoUntilItIsStored) {
+  const std::string ann = addPatient({{"firstName", "ANN"}, {"lastName", "ONE"}});
+  auto* large = new TaskListWidget(root, false);
+  auto* compact = new TaskListWidget(root, true);
+  ScreenWindow rail(railFoot(large), {300, 540});
+  ScreenWindow strip(railFoot(compact), {260, 400});
+  fake.setReplyDelay(2500);
+  fake.replyParts(Json::array({textPart("Still thinking.")}));
+  const std::string running = recordTaskOf(ann);
+  ASSERT_TRUE(drive([&] { return statusOf(running) == TaskStatus::processing; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return large->isVisible(); }, 3000));
+  QTest::mouseClick(rail.find("TasksHeader"), Qt::LeftButton);
+  ASSERT_TRUE(shows(*large, {running}));
+  ASSERT_TRUE(shows(*compact, {running}));
+
+  const auto marks = [&](const TaskListWidget& list) { return rowOf(list, running)->findChild<QWidget*>("StatusMark"); };
+  const auto nameIn = [&](const TaskListWidget& list) {
+    return rowOf(list, running)->findChild<ElidedLabel*>("PatientName")->text().toStdString();
+  };
+  root->notifier(tasksAwaitingDatabaseProvider)->setWaiting(running, true);
+  for (const TaskListWidget* list : {large, compact}) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<IconView*>(marks(*list)) != nullptr; }, 3000));
+    EXPECT_EQ(static_cast<IconView*>(marks(*list))->icon(), Icon::wifiOff);
+    EXPECT_EQ(static_cast<IconView*>(marks(*list))->color(), Theme::current().orange);
+    EXPECT_TRUE(rowOf(*list, running)->toolTip().startsWith("Waiting for the database"));
+  }
+  EXPECT_EQ(nameIn(*large), "ONE, ANN · waiting to save");
+  EXPECT_EQ(nameIn(*compact), "ONE, ANN") << "the strip's row has room for the name only";
+  EXPECT_TRUE(rail.picture("task-list-large-waiting-for-database"));
+  EXPECT_TRUE(strip.picture("task-list-compact-waiting-for-database"));
+
+  root->notifier(tasksAwaitingDatabaseProvider)->setWaiting(running, false);
+  for (const TaskListWidget* list : {large, compact}) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<Spinner*>(marks(*list)) != nullptr; }, 3000));
+    EXPECT_TRUE(rowOf(*list, running)->toolTip().isEmpty());
+  }
+  EXPECT_EQ(nameIn(*large), "ONE, ANN");
+  ASSERT_TRUE(drive([&] { return statusOf(running) == TaskStatus::completed; }));
+  fake.setReplyDelay(0);
 }
 
 TEST_F(TaskListTest, WithoutAFlagTheFormFollowsTheWindowWidth) {

@@ -15,6 +15,7 @@ class LinuxUpdateInstall : public PortableCopyTest {
   QByteArray nestedPackage() {
     return zipPackage({{"zovra/", {}, 0, {}, true},
                        {"zovra/zovra", executableScript("new"), 0755},
+                       {"zovra/VERSION", kPackageVersion},
                        {"zovra/lib/libzovra.so.1", "new library"},
                        {"zovra/lib/libzovra.so", {}, 0, "libzovra.so.1"},
                        {"zovra.desktop", "[Desktop Entry]"}});
@@ -32,12 +33,12 @@ class LinuxUpdateInstall : public PortableCopyTest {
     return {};
   }
 
-  // The application folder is exactly as the test left it.
-  void expectUntouched() {
+  // The application folder is exactly as the test left it, and nothing was left beside it.
+  void expectUntouched(const QStringList& besideApplication = {"zovra"}) {
     EXPECT_EQ(readFile(appFolder + "/zovra"), executableScript("old"));
     EXPECT_EQ(entriesOf(appFolder).filter(QRegularExpression("^(?!portable_update\\.log$)")),
               (QStringList{"notes.txt", "zovra"}));
-    EXPECT_EQ(entriesOf(rootPath + "/apps"), QStringList{"zovra"}) << "no staging folder is left beside it";
+    EXPECT_EQ(entriesOf(rootPath + "/apps"), besideApplication) << "no staging folder is left beside it";
     EXPECT_FALSE(exitCode);
   }
 
@@ -77,15 +78,44 @@ TEST_F(LinuxUpdateInstall, SwapsInTheNewVersionAndStartsItWithTheSameArguments) 
   EXPECT_TRUE(log.first().contains("Updater started (PID 4242)"));
 }
 
-TEST_F(LinuxUpdateInstall, APackageWithoutTheExecutableIsCopiedOverAndTheOldOneRestarted) {
-  auto updates = service();
-  const app::DownloadedUpdate update =
-      download(*updates, zipPackage({{"readme.txt", "new readme"}, {"data/model.bin", "weights"}}));
-  EXPECT_EQ(apply(*updates, update), "");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !startedLines("old").isEmpty(); }, 5000));
-  EXPECT_EQ(entriesOf(appFolder).filter(QRegularExpression("^(?!portable_update\\.log$)")),
-            (QStringList{"data", "notes.txt", "readme.txt", "zovra"}));
-  EXPECT_EQ(logLines().filter(QRegularExpression(R"(^\[[^]]+\] WARNING: )")).size(), 1);
+// A signed package that does not hold the version the feed promised (a mislabelled release, an
+// old archive published again under a new number) would be offered again at every start.
+TEST_F(LinuxUpdateInstall, APackageWithoutThePromisedVersionIsRefusedAndNotTriedAgainByItself) {
+  struct Row {
+    const char* name;
+    std::vector<ZipEntry> entries;
+    std::string why;
+  };
+  const std::vector<Row> rows{
+      {"the version before",
+       {{"zovra/zovra", executableScript("new"), 0755}, {"zovra/VERSION", "0.3.7+5\n"}},
+       "the package holds version \"0.3.7+5\", not 0.3.8 as the update feed announced"},
+      {"a later version",
+       {{"zovra/zovra", executableScript("new"), 0755}, {"zovra/VERSION", "0.3.9"}},
+       "the package holds version \"0.3.9\", not 0.3.8 as the update feed announced"},
+      {"no version", {{"zovra/zovra", executableScript("new"), 0755}}, "the package holds no VERSION file beside its executable"},
+      {"no executable", {{"VERSION", kPackageVersion}, {"readme.txt", "new readme"}}, "the package does not hold zovra"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto updates = service();
+    ASSERT_FALSE(updates->failedBefore(kNewVersion));
+    const app::DownloadedUpdate update = download(*updates, zipPackage(row.entries));
+    EXPECT_EQ(apply(*updates, update), "The update could not be applied: " + row.why + ". The current version was kept.");
+    expectUntouched();
+    EXPECT_TRUE(launches.empty());
+    EXPECT_TRUE(QDir(rootPath + "/tmp").entryList({"zovra_update_*"}, QDir::Dirs).isEmpty()) << "nothing is left behind";
+
+    // The next start, with its own preferences store, remembers the failure; a later version is tried.
+    auto nextStart = context();
+    nextStart.attempt = std::make_shared<app::UpdateAttempt>(
+        std::make_shared<app::PreferencesStore>(preferencesPath()), kOwnVersion);
+    const app::PortableUpdateService restarted(nextStart);
+    EXPECT_TRUE(restarted.failedBefore(kNewVersion));
+    EXPECT_TRUE(restarted.failedBefore("0.3.8+9"));
+    EXPECT_FALSE(restarted.failedBefore("0.3.9"));
+    async::blockingWait(preferences->remove(app::UpdateAttempt::kPreferenceKey));
+  }
 }
 
 TEST_F(LinuxUpdateInstall, PackageEntriesThatLeaveTheFolderAreRefused) {
@@ -103,11 +133,58 @@ TEST_F(LinuxUpdateInstall, PackageEntriesThatLeaveTheFolderAreRefused) {
     EXPECT_EQ(failure.rfind("The update could not be applied: the entry \"", 0), 0u) << failure;
     EXPECT_TRUE(failure.ends_with(". The current version was kept.")) << failure;
     expectUntouched();
-    EXPECT_TRUE(QFileInfo::exists(archive)) << "the archive is kept";
+    EXPECT_FALSE(QFileInfo::exists(archive)) << "the failed attempt's download is removed";
     EXPECT_FALSE(QFileInfo::exists(rootPath + "/escaped.txt") || QFileInfo::exists(rootPath + "/apps/escaped.txt"));
     EXPECT_FALSE(QFileInfo::exists("/tmp/absolute-zovra.txt"));
     EXPECT_TRUE(launches.empty());
   }
+}
+
+// Each link looks inside on its own; followed one after another they climb out of the package
+// to a program beside the application folder.
+TEST_F(LinuxUpdateInstall, ChainedLinksThatClimbOutAreRefusedAndNothingOutsideChanges) {
+  writeFile(rootPath + "/apps/tool", executableScript("outside"));
+  const auto listing = [this] {
+    QStringList entries;
+    for (const QString& folder : {rootPath, rootPath + "/apps"}) {
+      for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                                    QDir::NoDotAndDotDot,
+                                                                QDir::Name)) {
+        if (entry.fileName() == "tmp" || entry.fileName() == "settings") continue;  // downloads, preferences
+        entries << entry.filePath() + QString(" %1 %2").arg(entry.permissions(), 0, 16).arg(entry.size());
+      }
+    }
+    return entries;
+  };
+  const std::vector<std::vector<ZipEntry>> packages = {
+      {{"zovra/a/", {}, 0, {}, true},
+       {"zovra/a/l1", {}, 0, ".."},
+       {"zovra/a/l2", {}, 0, "l1/.."},
+       {"zovra/a/l3", {}, 0, "l2/.."},
+       {"zovra/a/l4", {}, 0, "l3/.."},
+       {"zovra/zovra", {}, 0, "a/l4/tool"}},
+      // The same climb, with the link it goes through made after the one that uses it.
+      {{"zovra/zovra", {}, 0, "d/d/../../../tool"}, {"zovra/d", {}, 0, "."}},
+      // A link into the package's root, outside what becomes the application folder.
+      {{"zovra/zovra", {}, 0, "../zovra.sh"}, {"zovra.sh", executableScript("root"), 0755}},
+  };
+  for (std::size_t i = 0; i < packages.size(); ++i) {
+    SCOPED_TRACE(i);
+    const QStringList before = listing();
+    auto updates = service();
+    const app::DownloadedUpdate update = download(*updates, zipPackage(packages[i]));
+    const std::string failure = apply(*updates, update);
+    EXPECT_EQ(failure.rfind("The update could not be applied: ", 0), 0u) << failure;
+    EXPECT_TRUE(failure.ends_with(". The current version was kept.")) << failure;
+    expectUntouched({"tool", "zovra"});
+    EXPECT_EQ(listing(), before);
+    EXPECT_TRUE(launches.empty());
+    EXPECT_TRUE(startedLines("outside").isEmpty());
+  }
+  // Modes are never set through a link.
+  ASSERT_TRUE(QFile::link(rootPath + "/apps/tool", rootPath + "/tool-link"));
+  files->makeExecutable(rootPath + "/tool-link");
+  EXPECT_FALSE(QFileInfo(rootPath + "/apps/tool").permissions() & QFile::ExeOwner);
 }
 
 TEST_F(LinuxUpdateInstall, AFailureAtAnyStepPutsTheCurrentVersionBack) {
@@ -134,7 +211,7 @@ TEST_F(LinuxUpdateInstall, AFailureAtAnyStepPutsTheCurrentVersionBack) {
     EXPECT_EQ(failure.rfind("The update could not be applied: ", 0), 0u) << failure;
     EXPECT_TRUE(failure.ends_with(". The current version was kept.")) << failure;
     expectUntouched();
-    EXPECT_TRUE(QFileInfo::exists(update.archivePath())) << "the archive is kept";
+    EXPECT_FALSE(QFileInfo::exists(update.archivePath())) << "the failed attempt's download is removed";
     EXPECT_EQ(logLines().filter(QRegularExpression(R"(^\[[^]]+\] ERROR: )")).size() >= 1, true);
   }
 }

@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -24,10 +25,11 @@ QByteArray packageBytes(qsizetype size) {
 class PackageDownload : public PortableCopyTest {
  protected:
   // The download's failure message; empty when it did not fail.
-  std::string failureOf(app::PortableUpdateService& updates, const QString& path, std::optional<QString> signature) {
+  std::string failureOf(app::PortableUpdateService& updates, const QString& path, std::optional<QString> signature,
+                        std::optional<std::int64_t> length = std::nullopt) {
     try {
       async::blockingWait(updates.downloadZip([this](double p, std::int64_t r, std::int64_t t) { figures.emplace_back(p, r, t); },
-                                              server.url(path), signature));
+                                              packageAt(path, signature, length)));
     } catch (const app::PortableUpdateException& error) {
       return error.message();
     }
@@ -44,8 +46,8 @@ TEST_F(PackageDownload, WritesTheVerifiedPackageAndReportsEveryPiece) {
   server.answer("/update.zip", {200, package, true, 4});
   auto updates = service();
   const app::DownloadedUpdate update = async::blockingWait(updates->downloadZip(
-      [this](double p, std::int64_t r, std::int64_t t) { figures.emplace_back(p, r, t); }, server.url("/update.zip"),
-      publisher->sign(package)));
+      [this](double p, std::int64_t r, std::int64_t t) { figures.emplace_back(p, r, t); },
+      packageAt("/update.zip", publisher->sign(package))));
 
   EXPECT_EQ(readFile(update.archivePath()), package);
   EXPECT_TRUE(update.archivePath().startsWith(rootPath + "/tmp/zovra_update_"));
@@ -133,10 +135,10 @@ TEST_F(PackageDownload, AStalledDownloadFailsAtTheStallLimit) {
   server.answer("/update.zip", {.status = 200, .body = package, .stallAfter = 30000});
   auto updates = service();
   auto downloading = updates->downloadZip(
-      [this](double p, std::int64_t r, std::int64_t t) { figures.emplace_back(p, r, t); }, server.url("/update.zip"),
-      publisher->sign(package));
+      [this](double p, std::int64_t r, std::int64_t t) { figures.emplace_back(p, r, t); },
+      packageAt("/update.zip", publisher->sign(package)));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !figures.empty() && std::get<1>(figures.back()) == 30000; }));
-  clock->advance(app::PortableUpdateService::kStallLimit - 1ms);
+  clock->advance(app::DownloadLimits{}.stall - 1ms);
   QTest::qWait(20);
   clock->advance(1ms);
   try {
@@ -145,19 +147,59 @@ TEST_F(PackageDownload, AStalledDownloadFailsAtTheStallLimit) {
   } catch (const app::PortableUpdateException& error) {
     EXPECT_EQ(error.message(), "Failed to download update (no data for 30 s) from " + server.url("/update.zip").toStdString());
   }
+  EXPECT_TRUE(downloadFolders().isEmpty()) << "the partial file is removed";
 }
 
-TEST_F(PackageDownload, ANewDownloadRemovesThePreviousOnesFolder) {
+// A download that keeps arriving, too slowly or for ever, ends at its limits, and what it
+// wrote is removed. The limits are small here; the defaults are 30 min and 1 GiB.
+TEST_F(PackageDownload, ADownloadThatNeverEndsFailsAtItsLimitsAndLeavesNothing) {
+  struct Row {
+    const char* name;
+    ScriptedHttpServer::Answer answer;
+    std::optional<std::int64_t> announcedByFeed;
+    std::string why;
+    bool requestAnswered;  // the refusal came only once the body flowed
+  };
+  const QByteArray package = packageBytes(100000);
+  const std::vector<Row> rows{
+      {"one small piece after another", {.body = packageBytes(20000), .pieces = 200, .pieceInterval = 20ms}, std::nullopt, "not complete after 1 s", true},
+      {"an endless body without a length", {.body = packageBytes(4096), .pieceInterval = 1ms, .endless = true},
+       std::nullopt, "larger than 65536 bytes", true},
+      {"a length above the ceiling", {200, package}, std::nullopt, "larger than 65536 bytes", false},
+      {"a length above the feed's", {200, package}, 50000, "larger than 50000 bytes", false},
+      {"more than the feed announced, without a length", {.body = package, .announceLength = false, .pieces = 10}, 50000, "larger than 50000 bytes",
+       true},
+  };
+  auto limited = context();
+  limited.limits = {5s, 1s, 65536};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    server.answer("/update.zip", row.answer);
+    app::PortableUpdateService updates(limited);
+    figures.clear();
+    const std::string failure =
+        failureOf(updates, "/update.zip", publisher->sign(row.answer.body), row.announcedByFeed);
+    EXPECT_EQ(failure, "Failed to download update (" + row.why + ") from " + server.url("/update.zip").toStdString());
+    EXPECT_EQ(!figures.empty(), row.requestAnswered);
+    EXPECT_TRUE(downloadFolders().isEmpty()) << "the partial file is removed";
+    for (const auto& [progress, received, total] : figures) EXPECT_LE(received, row.announcedByFeed.value_or(65536));
+    server.closeAll();
+  }
+}
+
+TEST_F(PackageDownload, ANewDownloadRemovesThePreviousOnesFolderAndAFailedOneItsOwn) {
   const QByteArray package = packageBytes(1000);
   server.answer("/update.zip", {200, package});
   auto updates = service();
-  EXPECT_NE(failureOf(*updates, "/update.zip", stranger->sign(package)), "");
+  EXPECT_EQ(failureOf(*updates, "/update.zip", publisher->sign(package)), "");
   const QStringList first = downloadFolders();
   ASSERT_EQ(first.size(), 1);
   EXPECT_EQ(failureOf(*updates, "/update.zip", publisher->sign(package)), "");
   const QStringList second = downloadFolders();
   ASSERT_EQ(second.size(), 1);
   EXPECT_NE(first, second);
+  EXPECT_NE(failureOf(*updates, "/update.zip", stranger->sign(package)), "");
+  EXPECT_TRUE(downloadFolders().isEmpty());
 }
 
 }  // namespace

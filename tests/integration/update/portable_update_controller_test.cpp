@@ -17,7 +17,7 @@ using app::UpdateState;
 class PortableUpdateScreenLogic : public PortableCopyTest {
  protected:
   std::unique_ptr<PortableUpdateController> controller(const QString& path, std::optional<QString> signature) {
-    auto made = std::make_unique<PortableUpdateController>(service(), server.url(path), std::move(signature),
+    auto made = std::make_unique<PortableUpdateController>(service(), packageAt(path, std::move(signature)),
                                                            [this](int code) { closedWith = code; });
     made->setOnChanged([this, screen = made.get()] { seen.push_back(screen->status()); });
     return made;
@@ -33,6 +33,7 @@ class PortableUpdateScreenLogic : public PortableCopyTest {
 
 TEST_F(PortableUpdateScreenLogic, DownloadsWithFiguresThenAppliesAndEnds) {
   const QByteArray package = zipPackage({{"zovra/zovra", executableScript("new"), 0755},
+                                         {"zovra/VERSION", kPackageVersion},
                                          {"zovra/padding.bin", QByteArray(200000, 'x')}});
   server.answer("/update.zip", {200, package, true, 4});
   auto screen = controller("/update.zip", publisher->sign(package));

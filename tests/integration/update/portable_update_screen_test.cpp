@@ -41,8 +41,8 @@ class PortableUpdateScreenTest : public PortableCopyTest {
   }
 
   std::unique_ptr<PortableUpdateScreen> build(const QString& path, std::optional<QString> signature) {
-    return std::make_unique<PortableUpdateScreen>("1.2.3", "1.3.0", server.url(path), std::move(signature), service(),
-                                                  window, [this](int code) { closedWith = code; });
+    return std::make_unique<PortableUpdateScreen>("0.3.7", packageAt(path, std::move(signature)), service(), window,
+                                                  [this](int code) { closedWith = code; });
   }
 
   // Builds the screen as the window's whole content and shows it.
@@ -104,7 +104,7 @@ TEST_F(PortableUpdateScreenTest, BeforeItIsShownItWaitsAndItsFirstDrawingIsAlrea
   ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
   expectOnlyPage("UpdateProgress");
   EXPECT_TRUE(find<app::ProgressBar>("UpdateProgress")->isTurning());
-  EXPECT_EQ(find<QLabel>("UpdateVersions")->text(), QString::fromUtf8("v1.2.3 \u2192 v1.3.0"));
+  EXPECT_EQ(find<QLabel>("UpdateVersions")->text(), QString::fromUtf8("v0.3.7 \u2192 v0.3.8"));
   EXPECT_TRUE(picture("downloading-start"));
   EXPECT_TRUE(QTest::qWaitFor([&] { return server.requests("/update.zip") == 1; }, 5000));
 }
@@ -131,6 +131,7 @@ TEST_F(PortableUpdateScreenTest, FiguresAndBarFollowTheDownloadWithAndWithoutASi
 
 TEST_F(PortableUpdateScreenTest, AVerifiedPackageIsAppliedWhileTheScreenSaysSoAndTheNewVersionStarts) {
   const QByteArray package = zipPackage({{"zovra/zovra", executableScript("new"), 0755},
+                                         {"zovra/VERSION", kPackageVersion},
                                          {"zovra/padding.bin", QByteArray(200000, 'x')}});
   server.answer("/update.zip", {200, package, true, 4});
   show("/update.zip", publisher->sign(package));
@@ -141,6 +142,29 @@ TEST_F(PortableUpdateScreenTest, AVerifiedPackageIsAppliedWhileTheScreenSaysSoAn
   EXPECT_TRUE(picture("applying"));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !startedLines("new").isEmpty(); }, 5000));
   EXPECT_FALSE(closedWith);
+}
+
+// The version was tried at an earlier start and did not arrive: the screen says so, removes
+// what that attempt left, and downloads only when asked.
+TEST_F(PortableUpdateScreenTest, AVersionThatFailedBeforeWaitsForRetry) {
+  async::blockingWait(preferences->writeString(app::UpdateAttempt::kPreferenceKey, kNewVersion));
+  ASSERT_TRUE(QDir(rootPath + "/tmp").mkpath("zovra_update_left/staging"));
+  show("/update.zip", QString("c2ln"));
+  EXPECT_EQ(shown->status().state, UpdateState::error);
+  expectOnlyPage("UpdateNotice");
+  EXPECT_EQ(notice()->text(),
+            "Update failed:\nVersion 0.3.8 could not be installed when it was last tried, so it is not tried again "
+            "automatically. Retry to try once more, or download the latest release manually.");
+  EXPECT_EQ(notice()->tint(), app::Theme::darkTheme().error);
+  EXPECT_TRUE(picture("not-tried-again"));
+  EXPECT_TRUE(QDir(rootPath + "/tmp").entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+  QTest::qWait(100);
+  EXPECT_EQ(server.requests("/update.zip"), 0);
+
+  click("UpdateRetry");
+  EXPECT_EQ(shown->status().state, UpdateState::downloading);
+  ASSERT_TRUE(reached(UpdateState::error));
+  EXPECT_EQ(server.requests("/update.zip"), 1);
 }
 
 TEST_F(PortableUpdateScreenTest, AReadOnlyFolderIsShownInAmberAndRetryChecksTheFolderFirst) {

@@ -22,15 +22,24 @@ QByteArray reasonPhrase(int status) {
   }
 }
 
+struct Sending {
+  qsizetype pieceSize;
+  std::chrono::milliseconds interval;
+  bool close;
+  // Sent again once the rest is out.
+  QByteArray repeat{};
+};
+
 // Writes the pieces one after another on later turns, then finishes the connection.
-void sendPieces(QPointer<QTcpSocket> socket, QByteArray rest, qsizetype pieceSize, bool close) {
-  if (!socket) return;
-  socket->write(rest.left(pieceSize));
+void sendPieces(QPointer<QTcpSocket> socket, QByteArray rest, Sending sending) {
+  if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
+  socket->write(rest.left(sending.pieceSize));
   socket->flush();
-  rest.remove(0, pieceSize);
+  rest.remove(0, sending.pieceSize);
+  if (rest.isEmpty()) rest = sending.repeat;
   if (!rest.isEmpty()) {
-    QTimer::singleShot(5, socket, [socket, rest, pieceSize, close] { sendPieces(socket, rest, pieceSize, close); });
-  } else if (close) {
+    QTimer::singleShot(sending.interval, socket, [socket, rest, sending] { sendPieces(socket, rest, sending); });
+  } else if (sending.close) {
     socket->disconnectFromHost();
   }
 }
@@ -85,21 +94,22 @@ void ScriptedHttpServer::respond(QTcpSocket* socket, const QString& path) {
   QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
   head += "Content-Type: application/octet-stream\r\nConnection: close\r\n";
   if (!answer.location.isEmpty()) head += "Location: " + answer.location + "\r\n";
-  if (answer.announceLength) head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+  if (answer.announceLength && !answer.endless) head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
   head += "\r\n";
   socket->write(head);
 
   QByteArray body = answer.body;
   if (answer.stallAfter) body = body.left(*answer.stallAfter);
   if (answer.closeAfter) body = body.left(*answer.closeAfter);
-  if (answer.stallAfter) _open.emplace_back(socket);
+  if (answer.stallAfter || answer.endless) _open.emplace_back(socket);
   const qsizetype pieceSize = std::max<qsizetype>(1, (body.size() + answer.pieces - 1) / std::max(1, answer.pieces));
   if (body.isEmpty()) {
     socket->flush();
     if (!answer.stallAfter) socket->disconnectFromHost();
     return;
   }
-  sendPieces(socket, body, pieceSize, !answer.stallAfter);
+  sendPieces(socket, body,
+             {pieceSize, answer.pieceInterval, !answer.stallAfter, answer.endless ? body : QByteArray()});
 }
 
 }  // namespace zovra::testing

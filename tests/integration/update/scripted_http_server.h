@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,7 +23,7 @@ class ScriptedHttpServer : public QObject {
     int status = 200;
     QByteArray body{};
     bool announceLength = true;
-    // The body goes out in this many pieces, a few milliseconds apart.
+    // The body goes out in this many pieces, `pieceInterval` apart.
     int pieces = 1;
     // Only this much of the body is sent; the connection is then closed.
     std::optional<qsizetype> closeAfter{};
@@ -32,6 +33,9 @@ class ScriptedHttpServer : public QObject {
     bool silent = false;
     // Sent as the Location header (for redirects).
     QByteArray location{};
+    std::chrono::milliseconds pieceInterval{5};
+    // The body is sent again and again, without a length, until the client goes away.
+    bool endless = false;
   };
 
   ScriptedHttpServer();

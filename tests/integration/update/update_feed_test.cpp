@@ -24,7 +24,7 @@ const QByteArray kFeed = R"(<?xml version="1.0" encoding="utf-8"?>
   <dsnAddress> https://key@errors.example.com/7 </dsnAddress>
   <item>
     <enclosure sparkle:os="windows" sparkle:version="1.5.0" url="https://dl.example.com/zovra-1.5.0-setup.exe"/>
-    <enclosure sparkle:os="windows-portable" sparkle:version="1.5.0" url="https://dl.example.com/zovra-1.5.0-windows-portable.zip" sparkle:dsaSignature="MEUCIQ=="/>
+    <enclosure sparkle:os="windows-portable" sparkle:version="1.5.0" url="https://dl.example.com/zovra-1.5.0-windows-portable.zip" sparkle:dsaSignature="MEUCIQ==" length="78000000"/>
   </item>
 </channel></rss>)";
 
@@ -48,7 +48,7 @@ class UpdateFeed : public ::testing::Test {
 TEST_F(UpdateFeed, ReadsTheFeedForTheKindOfCopy) {
   server.answer("/appcast.xml", {200, kFeed, true, 3});
   const FeedResult expected{"https://key@errors.example.com/7", "1.5.0",
-                            "https://dl.example.com/zovra-1.5.0-windows-portable.zip", "MEUCIQ=="};
+                            "https://dl.example.com/zovra-1.5.0-windows-portable.zip", "MEUCIQ==", 78000000};
   EXPECT_EQ(fetch("/appcast.xml"), expected);
   // Without a length the feed ends with the connection.
   server.answer("/appcast.xml", {200, kFeed, false});
@@ -72,6 +72,18 @@ TEST_F(UpdateFeed, FailuresGiveNothingAndSayWhy) {
   server.answer("/cut.xml", {200, kFeed, true, 1, 40});
   EXPECT_EQ(fetch("/cut.xml"), FeedResult{});
   EXPECT_TRUE(console.printed("Failed to fetch appcast: the update feed was cut off"));
+}
+
+TEST_F(UpdateFeed, AFeedLargerThanItsCapIsRefusedWhetherItAnnouncesItsLengthOrNot) {
+  QByteArray huge = kFeed;
+  huge.replace(" https://key@errors.example.com/7 ", QByteArray(2 * 1024 * 1024, 'x'));
+  for (const bool announced : {true, false}) {
+    SCOPED_TRACE(announced);
+    server.answer("/huge.xml", {200, huge, announced, 8});
+    const test_support::ConsoleCapture lines;
+    EXPECT_EQ(fetch("/huge.xml"), FeedResult{});
+    EXPECT_TRUE(lines.printed("Failed to fetch appcast: the update feed is larger than 1048576 bytes"));
+  }
 }
 
 TEST_F(UpdateFeed, RefusesAPlainHttpFeedOffTheLoopback) {

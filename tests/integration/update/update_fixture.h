@@ -10,11 +10,15 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "app/services/preferences_store.h"
 #include "app/services/update/portable_update_service.h"
 #include "async/blocking_wait.h"
 #include "integration/update/package_signing.h"
 #include "integration/update/scripted_http_server.h"
 #include "integration/update/zip_package.h"
+
+// Readable failure messages for Qt's texts (found by argument-dependent lookup, so global).
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace zovra::testing {
 
@@ -88,6 +92,7 @@ class PortableCopyTest : public ::testing::Test {
     writeFile(appFolder + "/zovra", executableScript("old"), 0755);
     writeFile(appFolder + "/notes.txt", "kept by the user");
     files = std::make_shared<FaultyFileSystem>();
+    preferences = std::make_shared<app::PreferencesStore>(preferencesPath());
   }
 
   void TearDown() override { server.closeAll(); }
@@ -106,12 +111,16 @@ class PortableCopyTest : public ::testing::Test {
               if (refuseLaunch) return false;
               return !realLaunches || process_launch::startDetachedProcess(program, arguments, workingDirectory);
             },
-            [this](int code) { exitCode = code; }};
+            [this](int code) { exitCode = code; },
+            app::DownloadLimits{},
+            std::make_shared<app::UpdateAttempt>(preferences, kOwnVersion)};
   }
 
   std::shared_ptr<app::PortableUpdateService> service(app::PortableDetector::Platform platform = app::PortableDetector::Platform::linux) {
     return std::make_shared<app::PortableUpdateService>(context(platform));
   }
+
+  QString preferencesPath() const { return rootPath + "/settings/preferences.ini"; }
 
   // A script that writes its name and its arguments, one per line, into "<root>/started-<name>".
   QByteArray executableScript(const QString& name) const {
@@ -140,15 +149,29 @@ class PortableCopyTest : public ::testing::Test {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
 
+  // The package at `path` of the download server as the feed names it, for the new version.
+  app::PortablePackage packageAt(const QString& path, std::optional<QString> signature,
+                                 std::optional<std::int64_t> length = std::nullopt) const {
+    std::optional<std::string> published;
+    if (signature) published = signature->toStdString();
+    return {server.url(path).toStdString(), published, kNewVersion, length};
+  }
+
   // Serves `package` at /update.zip and downloads it with the publisher's signature.
   app::DownloadedUpdate download(app::PortableUpdateService& updates, const QByteArray& package) {
     server.answer("/update.zip", {200, package});
-    return async::blockingWait(updates.downloadZip({}, server.url("/update.zip"), publisher->sign(package)));
+    return async::blockingWait(updates.downloadZip({}, packageAt("/update.zip", publisher->sign(package))));
   }
 
   QStringList entriesOf(const QString& folder) const {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   }
+
+  // The version of the copy, the one the feed announces, and the one the packages made here
+  // hold in their VERSION file.
+  static constexpr const char* kOwnVersion = "0.3.7+0";
+  static constexpr const char* kNewVersion = "0.3.8";
+  static constexpr const char* kPackageVersion = "0.3.8+2\n";
 
   static inline std::unique_ptr<PackageSigningKey> publisher;
   static inline std::unique_ptr<PackageSigningKey> stranger;
@@ -157,6 +180,7 @@ class PortableCopyTest : public ::testing::Test {
   QString rootPath;
   QString appFolder;
   std::shared_ptr<FaultyFileSystem> files;
+  std::shared_ptr<app::PreferencesStore> preferences;
   ScriptedHttpServer server;
   std::vector<Launch> launches;
   bool refuseLaunch = false;

@@ -1,5 +1,6 @@
 #include <chrono>
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -35,15 +36,20 @@ TEST_F(WindowsUpdateApply, WritesTheScriptBesideTheArchiveStartsPowerShellAndExi
   test_support::ConsoleCapture console;
 
   auto applying = updates->applyUpdateAndRestart(update);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !launches.empty(); }));
   const QString script = QFileInfo(update.archivePath()).absolutePath() + "/apply_update.ps1";
   EXPECT_EQ(readFile(script), app::applyUpdateScript());
   EXPECT_TRUE(console.printed("Launching detached updater script: " + script.toStdString()));
   ASSERT_EQ(launches.size(), 1u);
+  const QString sha256 = QCryptographicHash::hash(readFile(update.archivePath()), QCryptographicHash::Sha256).toHex();
   EXPECT_EQ(launches[0].program, "C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe");
   EXPECT_EQ(launches[0].arguments,
             (QStringList{"-NoProfile", "-ExecutionPolicy", "Bypass", "-WindowStyle", "Hidden", "-File",
                          backslashed(script), "-TargetDir", backslashed(appFolder), "-ZipPath",
-                         backslashed(update.archivePath()), "-ExeName", "zovra", "-AppPid", "4242"}));
+                         backslashed(update.archivePath()), "-ExeName", "zovra", "-AppPid", "4242",
+                         "-ExpectedVersion", "0.3.8", "-Sha256", sha256}));
+  // The script gives the verdict once this process has gone: until then the version counts as tried.
+  EXPECT_TRUE(updates->failedBefore(kNewVersion));
 
   clock->advance(app::PortableUpdateService::kExitDelay - 1ms);
   EXPECT_FALSE(exitCode);

@@ -29,6 +29,7 @@ void TcpProxy::accept() {
     incoming->setParent(nullptr);
     pair->server = std::make_unique<QTcpSocket>();
     pair->held = _holding;
+    pair->replyDelay = _replyDelay;
     Pair* raw = pair.get();
     // A held connection keeps what arrives in the sockets' buffers and passes on nothing, not
     // even a close: the silent network in between drops everything.
@@ -36,7 +37,14 @@ void TcpProxy::accept() {
       if (!raw->held) raw->server->write(raw->client->readAll());
     });
     connect(raw->server.get(), &QTcpSocket::readyRead, this, [raw] {
-      if (!raw->held && !raw->repliesHeld) raw->client->write(raw->server->readAll());
+      if (raw->held || raw->repliesHeld) return;
+      if (raw->replyDelay.count() == 0) {
+        raw->client->write(raw->server->readAll());
+        return;
+      }
+      // Timers of one length fire in the order they were started: the bytes keep their order.
+      QTimer::singleShot(raw->replyDelay, Qt::PreciseTimer, raw->client.get(),
+                         [client = raw->client.get(), bytes = raw->server->readAll()] { client->write(bytes); });
     });
     connect(raw->client.get(), &QTcpSocket::disconnected, this, [raw] {
       if (!raw->held) raw->server->disconnectFromHost();
@@ -90,6 +98,11 @@ void TcpProxy::abandonHeld() {
 
 void TcpProxy::holdReplies() {
   for (auto& pair : _pairs) pair->repliesHeld = true;
+}
+
+void TcpProxy::delayReplies(std::chrono::milliseconds delay) {
+  _replyDelay = delay;
+  for (auto& pair : _pairs) pair->replyDelay = delay;
 }
 
 void TcpProxy::resetNextConnections(int count, std::chrono::milliseconds after) {

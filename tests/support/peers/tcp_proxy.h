@@ -32,6 +32,9 @@ class TcpProxy : public QObject {
   void abandonHeld();
   // The open connections still forward what the client sends, but keep the server's replies.
   void holdReplies();
+  // From now on the server's replies on every connection, open or new, arrive `delay` late, as
+  // on a slow network; a zero delay passes them on at once again.
+  void delayReplies(std::chrono::milliseconds delay);
   // Each of the next `count` connections is reset `after` it was accepted.
   void resetNextConnections(int count, std::chrono::milliseconds after);
 
@@ -48,6 +51,7 @@ class TcpProxy : public QObject {
     std::unique_ptr<QTcpSocket> server;
     bool held = false;
     bool repliesHeld = false;
+    std::chrono::milliseconds replyDelay{0};
   };
   void accept();
   void closeAll();
@@ -58,6 +62,7 @@ class TcpProxy : public QObject {
   bool _holding = false;
   int _resetsLeft = 0;
   std::chrono::milliseconds _resetAfter{0};
+  std::chrono::milliseconds _replyDelay{0};
   int _accepted = 0;
   int _refused = 0;
   int _resetsDone = 0;

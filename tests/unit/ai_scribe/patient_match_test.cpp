@@ -16,6 +16,10 @@ const PatientDemographics kCache{
     {"p-null-anna", {{"mrn", Value()}, {"name", "null, ANNA"}}},
     {"p-carl-h9", {{"mrn", "H9"}, {"name", "BROWN, CARL"}}},
     {"p-mrn-as-name", {{"mrn", Value()}, {"name", "H77"}}},
+    {"p-dan-zeros", {{"mrn", "0001234"}, {"name", "GRAY, DAN"}}},
+    {"p-eva-blanks", {{"mrn", " 5678 "}, {"name", "WHITE, EVA"}}},
+    {"p-zed-zeros", {{"mrn", "000"}, {"name", "ZERO, ZED"}}},
+    {"p-bo-blank-mrn", {{"mrn", "  "}, {"name", "BLANK, BO"}}},
 };
 
 struct MatchCase {
@@ -39,6 +43,18 @@ TEST(PatientMatchTest, FollowsTheMrnFirstRule) {
       {"letter case counts", std::nullopt, "smith, anna", std::nullopt},
       {"a trailing blank counts", std::nullopt, "SMITH, ANNA ", std::nullopt},
       {"a new MRN and a new name match nothing", "H5", "X, Y", std::nullopt},
+      // MRNs are compared without surrounding blanks and leading zeros; nothing else changes.
+      {"an MRN read without its leading zeros finds its patient", "1234", "GRAY, DAN", "p-dan-zeros"},
+      {"... whatever the name", "1234", "OTHER, NAME", "p-dan-zeros"},
+      {"an MRN read with more leading zeros finds its patient", "00001234", "X, Y", "p-dan-zeros"},
+      {"an MRN read with blanks around it finds its patient", "\t0001234 ", "X, Y", "p-dan-zeros"},
+      {"a stored MRN with blanks around it is found", "5678", "X, Y", "p-eva-blanks"},
+      {"zeros after the first digit count", "12340", "X, Y", std::nullopt},
+      {"letter case in an MRN counts", "h9", "X, Y", std::nullopt},
+      {"an MRN of zeros is an MRN", "0", "X, Y", "p-zed-zeros"},
+      {"an MRN of blanks is no MRN", "   ", "SMITH, ANNA", "p-anna-h1"},
+      {"a stored MRN of blanks is no MRN", "H4", "BLANK, BO", "p-bo-blank-mrn"},
+      {"leading zeros go before letters too", "0H9", "X, Y", "p-carl-h9"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(findMatchingPatient(kCache, c.mrn, c.nameText), c.expected) << c.name;

@@ -31,22 +31,32 @@ TEST(UpdatePatientCallTest, WritesOnlyDeclaredFieldsOfTheirDeclaredType) {
 }
 
 TEST(UpdatePatientCallTest, RefusesWhatMustNotBeWrittenAndSaysWhy) {
+  // What the model is told, and what the console says: the model's own values never reach it.
   struct Case {
     FunctionCall call;
     const char* why;
+    const char* whyForLog;
   };
   const Case cases[] = {
-      {call("selectOrAddPatient", R"({"id": "p1"})"), "\"selectOrAddPatient\" is not a function of this conversation"},
-      {call("updatePatient", R"({"id": 7, "history": "x"})"), "\"id\" must be the patient's id as text"},
-      {call("updatePatient", R"({"history": "x"})"), "\"id\" must be the patient's id as text"},
-      {call("updatePatient", R"({"id": "p2", "history": "x"})"), "\"p2\" is not the id of this conversation's patient"},
-      {call("updatePatient", R"({"id": "p1", "ros": "not a list"})"), "no argument had its declared type: ros"},
-      {call("updatePatient", R"({"id": "p1", "ros": ["ok", 5]})"), "no argument had its declared type: ros"},
+      {call("selectOrAddPatient", R"({"id": "p1"})"), "\"selectOrAddPatient\" is not a function of this conversation",
+       "not a function of this conversation"},
+      {call("updatePatient", R"({"id": 7, "history": "x"})"), "\"id\" must be the patient's id as text",
+       "its \"id\" is not text"},
+      {call("updatePatient", R"({"history": "x"})"), "\"id\" must be the patient's id as text", "its \"id\" is not text"},
+      {call("updatePatient", R"({"id": "p2", "history": "x"})"), "\"p2\" is not the id of this conversation's patient",
+       "its \"id\" is not the task's patient p1"},
+      {call("updatePatient", R"({"id": "SMITH, ANNA 0001234", "history": "x"})"), "\"SMITH, ANNA 0001234\" is not the id",
+       "its \"id\" is not the task's patient p1"},
+      {call("updatePatient", R"({"id": "p1", "ros": "not a list"})"), "no argument had its declared type: ros",
+       "no argument had its declared type: ros (needs a list of texts)"},
+      {call("updatePatient", R"({"id": "p1", "ros": ["ok", 5]})"), "no argument had its declared type: ros",
+       "no argument had its declared type: ros (needs a list of texts)"},
   };
   for (const auto& c : cases) {
     const auto checked = readUpdatePatientCall(c.call, "p1");
     ASSERT_TRUE(checked.refusal) << c.call.args.dump();
     EXPECT_NE(checked.refusal->find(c.why), std::string::npos) << *checked.refusal;
+    EXPECT_EQ(checked.refusalForLog, c.whyForLog) << c.call.args.dump();
     const auto response = refusedCallResponse(c.call, *checked.refusal).toJson()["functionResponse"];
     EXPECT_EQ(response["name"], c.call.name);
     EXPECT_EQ(response["response"]["error"], *checked.refusal);

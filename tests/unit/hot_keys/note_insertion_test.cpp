@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -65,10 +66,22 @@ class RecordingClipboard final : public desktop_bridge::DesktopBridgePlugin {
   Timeline& _timeline;
 };
 
-// Names each key stroke once all its keys are up again ("Ctrl+V"); can fail one key's press.
+// Names each key stroke once all its keys are up again ("Ctrl+V"); can fail one key's press,
+// and hold one key down for the physician.
 class RecordingKeyboard final : public keyboard_input::KeyboardInput {
  public:
-  explicit RecordingKeyboard(Timeline& timeline) : _timeline(timeline) {}
+  RecordingKeyboard(Timeline& timeline, async::ManualScheduler& clock) : _timeline(timeline), _clock(clock) {}
+
+  std::optional<PhysicalKey> heldKey(const std::vector<PhysicalKey>& keys) override {
+    if (!held || _clock.now() >= heldUntil || std::find(keys.begin(), keys.end(), *held) == keys.end()) {
+      return std::nullopt;
+    }
+    return held;
+  }
+
+  // Down until the clock reaches `heldUntil`.
+  std::optional<PhysicalKey> held;
+  QDateTime heldUntil;
 
   void sendKeyEvent(PhysicalKey key, KeyAction action) override {
     if (action == KeyAction::press && key == failingPress) throw keyboard_input::KeyboardInputError("no XTEST");
@@ -86,6 +99,7 @@ class RecordingKeyboard final : public keyboard_input::KeyboardInput {
   static std::string name(PhysicalKey key) { return key == PhysicalKey::controlLeft ? "Ctrl" : keyboard_input::keyName(key); }
 
   Timeline& _timeline;
+  async::ManualScheduler& _clock;
   std::string _stroke;
   int _down = 0;
 };
@@ -129,7 +143,7 @@ class NoteInsertionWalk : public ::testing::Test {
   std::optional<std::string> walk(std::vector<std::string> order, const std::string& prelim = "..prelim",
                                   const Patient& patient = patientWithNote()) {
     timeline.restart();
-    NoteInsertion insertion(clipboard, keyboard, [this] { return ownWindowFocused; });
+    NoteInsertion insertion(clipboard, keyboard, [this] { return ownWindowFocused; }, watched);
     return runToEnd(insertion.insertNote(std::move(order), noteInsertionItems(patient, prelim),
                                          [&prelim] { return prelim; }));
   }
@@ -138,8 +152,11 @@ class NoteInsertionWalk : public ::testing::Test {
   async::ScopedScheduler scopedClock{clock};
   Timeline timeline{*clock};
   std::shared_ptr<RecordingClipboard> clipboard = std::make_shared<RecordingClipboard>(timeline);
-  std::shared_ptr<RecordingKeyboard> keyboard = std::make_shared<RecordingKeyboard>(timeline);
+  std::shared_ptr<RecordingKeyboard> keyboard = std::make_shared<RecordingKeyboard>(timeline, *clock);
   bool ownWindowFocused = false;
+  // The keys that must be up before each key of the note.
+  std::vector<PhysicalKey> watched{PhysicalKey::f10, PhysicalKey::controlLeft, PhysicalKey::controlRight,
+                                   PhysicalKey::f11, PhysicalKey::f12};
 };
 
 TEST_F(NoteInsertionWalk, PerformsEachEntryOfTheOrderWithItsWaits) {
@@ -172,6 +189,41 @@ TEST_F(NoteInsertionWalk, PerformsEachEntryOfTheOrderWithItsWaits) {
     EXPECT_EQ(walk(c.order, c.prelim), std::nullopt);
     EXPECT_EQ(timeline.lines, c.timeline);
   }
+}
+
+TEST_F(NoteInsertionWalk, EachKeyWaitsUntilTheWatchedKeysAreUp) {
+  struct Case {
+    const char* name;
+    PhysicalKey key;
+    std::chrono::milliseconds heldFor;
+    std::vector<std::string> timeline;
+  };
+  const std::vector<Case> cases = {
+      {"the insertion key held after its press",
+       PhysicalKey::f10,
+       1500ms,
+       {"0 clipboard ..prelim", "1510 Ctrl+V", "2510 Enter", "3510 Tab", "3560 done"}},
+      {"the control key of the press held", PhysicalKey::controlRight, 100ms,
+       {"0 clipboard ..prelim", "110 Ctrl+V", "1110 Enter", "2110 Tab", "2160 done"}},
+      {"another hot key pressed during the walk", PhysicalKey::f11, 1300ms,
+       {"0 clipboard ..prelim", "1310 Ctrl+V", "2310 Enter", "3310 Tab", "3360 done"}},
+      {"a key nobody watches", PhysicalKey::tab, 4000ms,
+       {"0 clipboard ..prelim", "50 Ctrl+V", "1050 Enter", "2050 Tab", "2100 done"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    keyboard->held = c.key;
+    keyboard->heldUntil = clock->now().addMSecs(c.heldFor.count());
+    EXPECT_EQ(walk({"prelim", "tab"}), std::nullopt);
+    EXPECT_EQ(timeline.lines, c.timeline);
+  }
+}
+
+TEST_F(NoteInsertionWalk, AKeyHeldPastTheLimitEndsTheWalkBeforeItsNextKey) {
+  keyboard->held = PhysicalKey::f10;
+  keyboard->heldUntil = clock->now().addSecs(60);
+  EXPECT_EQ(walk({"prelim", "tab"}), "F10 was held down. Let go of it, then insert the note again.");
+  EXPECT_EQ(timeline.lines, std::vector<std::string>{"0 clipboard ..prelim"});
 }
 
 TEST_F(NoteInsertionWalk, TakesEmptyTextForSectionsThePatientLacks) {

@@ -24,6 +24,7 @@ class RecordingKeyboardInput final : public KeyboardInput {
     if (action == KeyAction::press && key == _failingPress) throw KeyboardInputError("no such key");
     events.push_back({key, action});
   }
+  std::optional<PhysicalKey> heldKey(const std::vector<PhysicalKey>&) override { return std::nullopt; }
 
   std::vector<KeyEvent> events;
 
@@ -75,6 +76,24 @@ TEST(KeyStroke, AFailedKeyLeavesNoModifierHeldDown) {
                                                  {PhysicalKey::shiftLeft, press},
                                                  {PhysicalKey::shiftLeft, release},
                                                  {PhysicalKey::controlLeft, release}}));
+}
+
+TEST(KeysOfACombination, AreItsKeyAndBothKeysOfEachModifier) {
+  struct Case {
+    PhysicalKey key;
+    KeyModifiers modifiers;
+    std::vector<PhysicalKey> keys;
+  };
+  const std::vector<Case> cases = {
+      {PhysicalKey::f10, {}, {PhysicalKey::f10}},
+      {PhysicalKey::f10, {.control = true}, {PhysicalKey::f10, PhysicalKey::controlLeft, PhysicalKey::controlRight}},
+      {PhysicalKey::numpadDivide,
+       {.control = true, .alt = true, .shift = true, .meta = true},
+       {PhysicalKey::numpadDivide, PhysicalKey::controlLeft, PhysicalKey::controlRight, PhysicalKey::altLeft,
+        PhysicalKey::altRight, PhysicalKey::shiftLeft, PhysicalKey::shiftRight, PhysicalKey::metaLeft,
+        PhysicalKey::metaRight}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(keysOf(c.key, c.modifiers), c.keys) << keyName(c.key);
 }
 
 }  // namespace

@@ -10,4 +10,8 @@ namespace zovra::windows_test {
 // keystrokes cannot drive other windows under wine; the tests use these in their place.
 void pressAsKeyboard(keyboard_input::PhysicalKey key, bool control);
 
+// One press or release of the key, as pressAsKeyboard sends it. A press of a key that is down
+// already is what a keyboard's auto-repeat sends.
+void sendAsKeyboard(keyboard_input::PhysicalKey key, bool release);
+
 }  // namespace zovra::windows_test

@@ -8,6 +8,7 @@
 #include "app/features/ai_tasks/task_detail_dialog.h"
 #include "app/providers/ai_repository_provider.h"
 #include "app/providers/ai_tasks.h"
+#include "app/providers/tasks_awaiting_database.h"
 #include "app/widgets/icon_button.h"
 #include "app/widgets/icons.h"
 #include "app/widgets/labels.h"
@@ -40,17 +41,17 @@ TaskItemWidget::TaskItemWidget(std::shared_ptr<state::Container> container, AITa
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(compact ? 6 : 12, 0, compact ? 2 : 6, 0);
   row->setSpacing(compact ? 6 : 10);
-  QWidget* mark = statusMark(_task.status(), compact ? 18 : 22);
-  mark->setObjectName(QStringLiteral("StatusMark"));
-  row->addWidget(mark, 0, Qt::AlignVCenter);
+  _mark = statusMark(_task.status(), markSize());
+  _mark->setObjectName(QStringLiteral("StatusMark"));
+  row->addWidget(_mark, 0, Qt::AlignVCenter);
 
   const bool failed = _task.status() == TaskStatus::error;
-  auto* name = new ElidedLabel(QString::fromStdString(_task.patientName()),
-                               textFont(compact ? TextStyle::caption : TextStyle::body),
-                               failed ? &Theme::error : &Theme::onSurface);
-  name->setObjectName(QStringLiteral("PatientName"));
-  name->setAttribute(Qt::WA_TransparentForMouseEvents);
-  row->addWidget(name, 1);
+  _name = new ElidedLabel(QString::fromStdString(_task.patientName()),
+                          textFont(compact ? TextStyle::caption : TextStyle::body),
+                          failed ? &Theme::error : &Theme::onSurface);
+  _name->setObjectName(QStringLiteral("PatientName"));
+  _name->setAttribute(Qt::WA_TransparentForMouseEvents);
+  row->addWidget(_name, 1);
 
   const int buttonSize = compact ? 24 : 30;
   if (failed) {
@@ -72,7 +73,29 @@ TaskItemWidget::TaskItemWidget(std::shared_ptr<state::Container> container, AITa
     // A completed task stays on the strip for a few seconds; the sweep says it is leaving.
     new Sweep(*this, &Theme::green, &Theme::white, kRadius);
   }
+  _ref = new state::WidgetRef(this, _container, [this] { showDatabaseWait(); });
+  showDatabaseWait();
 }
+
+void TaskItemWidget::showDatabaseWait() {
+  const bool waiting = _ref->watch(tasksAwaitingDatabaseProvider).contains(_task.id()) &&
+                       _task.status() == TaskStatus::processing;
+  if (waiting == _waiting) return;
+  _waiting = waiting;
+  QWidget* mark = waiting ? new IconView(Icon::wifiOff, markSize(), &Theme::orange) : statusMark(_task.status(), markSize());
+  mark->setObjectName(QStringLiteral("StatusMark"));
+  delete layout()->replaceWidget(_mark, mark);
+  delete _mark;
+  _mark = mark;
+  const QString name = QString::fromStdString(_task.patientName());
+  // The strip's row has room for the name only; the mark and the tooltip tell it there.
+  _name->setText(waiting && !_compact ? name + QStringLiteral(" · waiting to save") : name);
+  setToolTip(waiting ? QStringLiteral("Waiting for the database: the note is kept and is stored once the "
+                                      "connection returns.")
+                     : QString());
+}
+
+int TaskItemWidget::markSize() const { return _compact ? 18 : 22; }
 
 QSize TaskItemWidget::sizeHint() const { return {_compact ? 240 : 260, height()}; }
 

@@ -47,11 +47,19 @@ class SectionHeader final : public QWidget {
   std::function<void()> _onClick;
 };
 
-bool underWay(const std::vector<AITask>& tasks) {
-  return std::any_of(tasks.begin(), tasks.end(), [](const AITask& task) {
-    return task.status() == TaskStatus::pending || task.status() == TaskStatus::processing ||
-           task.status() == TaskStatus::error;
-  });
+// What the header's mark says of the tasks: a failure first, since it waits for the physician
+// (retry or cancel) and would go unnoticed behind a spinner; then work under way; else history.
+enum class HeaderLook { failed, underWay, done };
+
+HeaderLook headerLook(const std::vector<AITask>& tasks) {
+  const auto any = [&](auto test) { return std::any_of(tasks.begin(), tasks.end(), test); };
+  if (any([](const AITask& task) { return task.status() == TaskStatus::error; })) return HeaderLook::failed;
+  if (any([](const AITask& task) {
+        return task.status() == TaskStatus::pending || task.status() == TaskStatus::processing;
+      })) {
+    return HeaderLook::underWay;
+  }
+  return HeaderLook::done;
 }
 
 }  // namespace
@@ -180,14 +188,17 @@ void TaskListWidget::buildFrame() {
 }
 
 void TaskListWidget::updateHeader(const std::vector<AITask>& tasks) {
-  const bool spinning = underWay(tasks);
-  const bool isSpinner = dynamic_cast<Spinner*>(_indicator) != nullptr;
-  if (!_indicator || spinning != isSpinner) {
+  const HeaderLook look = headerLook(tasks);
+  const auto* icon = dynamic_cast<IconView*>(_indicator);
+  const bool shown = look == HeaderLook::underWay
+                         ? dynamic_cast<Spinner*>(_indicator) != nullptr
+                         : icon && icon->icon() == (look == HeaderLook::failed ? Icon::error : Icon::history);
+  if (!shown) {
     delete _indicator;
-    if (spinning) {
-      _indicator = new Spinner(18, &Theme::primary);
-    } else {
-      _indicator = new IconView(Icon::history, 22, &Theme::secondaryText);
+    switch (look) {
+      case HeaderLook::failed: _indicator = new IconView(Icon::error, 22, &Theme::error); break;
+      case HeaderLook::underWay: _indicator = new Spinner(18, &Theme::primary); break;
+      case HeaderLook::done: _indicator = new IconView(Icon::history, 22, &Theme::secondaryText); break;
     }
     _indicator->setObjectName(QStringLiteral("TasksIndicator"));
     _indicatorSlot->layout()->addWidget(_indicator);

@@ -19,8 +19,9 @@ namespace zovra::app {
 class TaskItemWidget;
 
 // The AI tasks of the run. The large form, at the foot of the navigation rail, is a section
-// headed "Tasks" that opens and closes (closed at first): its header spins while a task is
-// waiting, running or failed, and opened it lists every task of the task list, newest first,
+// headed "Tasks" that opens and closes (closed at first): its header shows the rows' red error
+// mark while a task has failed, else spins while one is waiting or running, and opened it
+// lists every task of the task list, newest first,
 // scrolling beyond a third of the window's height. The compact form, on the strip, stacks one
 // low row per task of the strip's own list (oldest first, a completed task leaving after a few
 // seconds) and takes exactly the height they need. Either takes no space while it has nothing
@@ -37,7 +38,7 @@ class TaskListWidget final : public QWidget {
   bool isExpanded() const { return _expanded; }
   void setExpanded(bool expanded);
   const std::vector<TaskItemWidget*>& rows() const { return _rows; }
-  // The header's leading mark: a Spinner or an IconView.
+  // The header's leading mark: an IconView (the error mark, or history) or a Spinner.
   QWidget* headerIndicator() const { return _indicator; }
 
  protected:

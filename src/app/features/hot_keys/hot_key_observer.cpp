@@ -16,7 +16,6 @@ namespace {
 
 using desktop_bridge::HotKey;
 using keyboard_input::KeyModifiers;
-using keyboard_input::PhysicalKey;
 
 constexpr KeyModifiers kPlain{};
 constexpr KeyModifiers kControl{.control = true};
@@ -56,9 +55,7 @@ void HotKeyObserver::declareHotKeys(bool numpad) {
     console::printLine(std::string("Error registering hotkey: ") + error.what());
     return;
   }
-  const PhysicalKey insert = numpad ? PhysicalKey::numpadDivide : PhysicalKey::f10;
-  const PhysicalKey start = numpad ? PhysicalKey::numpadMultiply : PhysicalKey::f12;
-  const PhysicalKey stop = numpad ? PhysicalKey::numpadSubtract : PhysicalKey::f11;
+  const auto [insert, start, stop] = hotKeySet(numpad);
   const std::weak_ptr<HotKeyActions> weak = _actions;
   const auto action = [weak](void (HotKeyActions::*member)()) {
     return [weak, member] {

@@ -1,5 +1,7 @@
 #include "app/features/main_frame/main_frame.h"
 
+#include <algorithm>
+
 #include "app/features/main_frame/nav_rail.h"
 #include "app/features/main_frame/overlay_nav_scaffold.h"
 #include "app/features/main_frame/select_a_patient_view.h"
@@ -13,8 +15,14 @@
 namespace zovra::app {
 namespace {
 
+// The narrowest rail whose controls show whole: the full start button with its icon and
+// "Start AI Session" (about 180), "Search patients..." beside the search icon, and "Active" and
+// "Completed" side by side, each with the rail's padding of 10 on both sides.
+constexpr int kRailMinimumWidth = 220;
+
 // Places the rail, the divider and the pane side by side: a fifth of the width beside the
-// divider for the rail, the rest for the pane, whatever their own size hints say.
+// divider for the rail, never less than its controls need, the rest for the pane, whatever
+// their own size hints say.
 class MainRow final : public QWidget {
  public:
   MainRow(QWidget* rail, QWidget* pane) : _rail(rail), _pane(pane) {
@@ -26,7 +34,7 @@ class MainRow final : public QWidget {
  protected:
   void resizeEvent(QResizeEvent*) override {
     const int beside = std::max(0, width() - 1);
-    const int railWidth = beside / 5;
+    const int railWidth = std::min(beside, std::max(beside / 5, kRailMinimumWidth));
     _rail->setGeometry(0, 0, railWidth, height());
     _pane->setGeometry(railWidth + 1, 0, beside - railWidth, height());
     _divider = railWidth;

@@ -1,10 +1,12 @@
 #include "app/features/main_frame/patient_list_view.h"
 
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "app/app_router_provider.h"
@@ -42,6 +44,23 @@ class PatientListDelegate final : public QStyledItemDelegate {
       MyDateHeader(model.dayAt(index.row())).paint(*painter, option.rect, model.now());
     }
     painter->restore();
+  }
+
+  // A row that cuts its name or hint shows them whole while the pointer rests on it.
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const auto& model = static_cast<const PatientListModel&>(*index.model());
+    const Patient* patient = model.patientAt(index.row());
+    const std::optional<QString> whole =
+        patient ? PatientTile(*patient).wholeTextWhenCut(option.rect, model.now(), model.isSelected(index.row()))
+                : std::nullopt;
+    if (!whole) {
+      QToolTip::hideText();
+      return true;
+    }
+    QToolTip::showText(event->globalPos(), *whole, view->viewport(), option.rect);
+    return true;
   }
 };
 

@@ -10,6 +10,7 @@ namespace {
 
 constexpr qint64 kDayMicroseconds = 24LL * 60 * 60 * 1000 * 1000;
 constexpr int kHintFrom = 3;  // days remaining when the hint appears
+constexpr int kHintIconSize = 14;
 
 int allowanceOf(const Patient& patient) { return patient.completed() ? 1 : 7; }
 
@@ -48,6 +49,25 @@ std::optional<QDateTime> PatientTile::nextHintChange(const QDateTime& now) const
   return QDateTime::fromMSecsSinceEpoch((reference + nextAge * kDayMicroseconds + 999) / 1000);
 }
 
+PatientTile::Layout PatientTile::layout(const QRect& rect, const QDateTime& now, bool selected) const {
+  const std::optional<QString> hint = autoDeleteHint(now);
+  const int left = rect.left() + 14;
+  const int width = rect.width() - 14 - 10;
+  const QFontMetrics titleMetrics(textFont(TextStyle::body, selected));
+  const int titleHeight = titleMetrics.height();
+  const int hintHeight = hint ? QFontMetrics(textFont(TextStyle::caption)).height() + 2 : 0;
+  const int top = rect.top() + (rect.height() - titleHeight - hintHeight) / 2;
+  Layout placed;
+  placed.name = QRect(left, top, width, titleHeight);
+  placed.shownName = titleMetrics.elidedText(QString::fromStdString(_patient.name()), Qt::ElideRight, width);
+  if (!hint) return placed;
+  const int hintTop = top + titleHeight + 2;
+  placed.hintIcon = QRect(left, hintTop, kHintIconSize, hintHeight - 2);
+  placed.hint = QRect(left + kHintIconSize + 4, hintTop, width - kHintIconSize - 4, hintHeight - 2);
+  placed.shownHint = QFontMetrics(textFont(TextStyle::caption)).elidedText(*hint, Qt::ElideRight, placed.hint.width());
+  return placed;
+}
+
 void PatientTile::paint(QPainter& painter, const QRect& rect, const QDateTime& now, bool selected, bool hovered) const {
   const Theme& theme = Theme::current();
   painter.setRenderHint(QPainter::Antialiasing);
@@ -61,31 +81,24 @@ void PatientTile::paint(QPainter& painter, const QRect& rect, const QDateTime& n
     painter.setBrush(theme.primary);
     painter.drawRoundedRect(QRectF(card.left(), card.top() + 10, 3, card.height() - 20), 1.5, 1.5);
   }
-  const std::optional<QString> hint = autoDeleteHint(now);
-  const int left = rect.left() + 14;
-  const int width = rect.width() - 14 - 10;
-  const QFont titleFont = textFont(TextStyle::body, selected);
-  const QFontMetrics titleMetrics(titleFont);
-  const int titleHeight = titleMetrics.height();
-  const int hintHeight = hint ? QFontMetrics(textFont(TextStyle::caption)).height() + 2 : 0;
-  int top = rect.top() + (rect.height() - titleHeight - hintHeight) / 2;
-
-  painter.setFont(titleFont);
+  const Layout placed = layout(rect, now, selected);
+  painter.setFont(textFont(TextStyle::body, selected));
   painter.setPen(selected ? theme.primary : theme.onSurface);
-  painter.drawText(QRect(left, top, width, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                   titleMetrics.elidedText(QString::fromStdString(_patient.name()), Qt::ElideRight, width));
-  if (!hint) return;
-  top += titleHeight + 2;
-  const QColor color = _patient.completed() ? theme.green : theme.error;
-  const int iconSize = 14;
-  painter.setFont(iconFont(iconSize));
-  painter.setPen(color);
-  painter.drawText(QRect(left, top, iconSize, hintHeight - 2), Qt::AlignCenter, iconGlyph(Icon::autoDelete));
-  const QFont hintFont = textFont(TextStyle::caption);
-  painter.setFont(hintFont);
-  const int textLeft = left + iconSize + 4;
-  painter.drawText(QRect(textLeft, top, width - iconSize - 4, hintHeight - 2), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(hintFont).elidedText(*hint, Qt::ElideRight, width - iconSize - 4));
+  painter.drawText(placed.name, Qt::AlignLeft | Qt::AlignVCenter, placed.shownName);
+  if (!placed.shownHint) return;
+  painter.setFont(iconFont(kHintIconSize));
+  painter.setPen(_patient.completed() ? theme.green : theme.error);
+  painter.drawText(placed.hintIcon, Qt::AlignCenter, iconGlyph(Icon::autoDelete));
+  painter.setFont(textFont(TextStyle::caption));
+  painter.drawText(placed.hint, Qt::AlignLeft | Qt::AlignVCenter, *placed.shownHint);
+}
+
+std::optional<QString> PatientTile::wholeTextWhenCut(const QRect& rect, const QDateTime& now, bool selected) const {
+  const Layout placed = layout(rect, now, selected);
+  const QString name = QString::fromStdString(_patient.name());
+  const std::optional<QString> hint = autoDeleteHint(now);
+  if (placed.shownName == name && placed.shownHint == hint) return std::nullopt;
+  return hint ? name + QLatin1Char('\n') + *hint : name;
 }
 
 }  // namespace zovra::app

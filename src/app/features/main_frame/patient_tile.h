@@ -32,7 +32,21 @@ class PatientTile {
 
   void paint(QPainter& painter, const QRect& rect, const QDateTime& now, bool selected, bool hovered) const;
 
+  // The name and the hint whole, one per line, when the row in `rect` cuts either of them;
+  // else nothing.
+  std::optional<QString> wholeTextWhenCut(const QRect& rect, const QDateTime& now, bool selected) const;
+
  private:
+  // Where the row's texts go in `rect`, and the texts as they fit there.
+  struct Layout {
+    QRect name;
+    QString shownName;
+    QRect hintIcon;
+    QRect hint;
+    std::optional<QString> shownHint;
+  };
+  Layout layout(const QRect& rect, const QDateTime& now, bool selected) const;
+
   qint64 referenceMicroseconds(const QDateTime& now) const;
   int remainingDays(const QDateTime& now) const;
 

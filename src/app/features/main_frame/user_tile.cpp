@@ -6,11 +6,11 @@
 
 #include "app/features/main_frame/main_frame_slots.h"
 #include "app/providers/user_info_provider.h"
+#include "app/widgets/error_in_words.h"
 #include "app/widgets/icons.h"
 #include "app/widgets/labels.h"
 #include "app/widgets/network_avatar.h"
 #include "app/widgets/spinner.h"
-#include "async/detached.h"
 
 namespace zovra::app {
 namespace {
@@ -32,6 +32,8 @@ UserTile::UserTile(std::shared_ptr<state::Container> container, bool compact, QW
 
 void UserTile::rebuild() {
   delete _content;
+  // The tooltip is the content's: a cut name or error text puts its whole here.
+  setToolTip(QString());
   _content = new QWidget;
   _content->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* line = new QHBoxLayout(_content);
@@ -52,12 +54,14 @@ void UserTile::rebuild() {
       },
       [&](std::exception_ptr error) {
         line->addWidget(new IconView(Icon::error, kAvatarSize, &Theme::error));
-        if (!_compact) {
-          auto* text = new ElidedLabel(QStringLiteral("Error: ") + QString::fromStdString(async::errorText(error)),
-                                       textFont(TextStyle::body), &Theme::error);
-          text->setObjectName(QStringLiteral("UserError"));
-          line->addWidget(text, 1);
+        const QString text = QStringLiteral("Error: ") + errorInWords(error, "the user tile");
+        if (_compact) {
+          setToolTip(text);
+          return;
         }
+        auto* label = new ElidedLabel(text, textFont(TextStyle::body), &Theme::error);
+        label->setObjectName(QStringLiteral("UserError"));
+        line->addWidget(label, 1);
       },
       [&] {
         line->addWidget(new Spinner(kAvatarSize));

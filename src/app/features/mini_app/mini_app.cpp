@@ -19,6 +19,7 @@
 #include "app/services/strip_window.h"
 #include "app/widgets/card.h"
 #include "app/widgets/drag_area.h"
+#include "app/widgets/error_in_words.h"
 #include "app/widgets/icons.h"
 #include "app/widgets/labels.h"
 #include "app/widgets/spinner.h"
@@ -32,7 +33,8 @@ namespace {
 constexpr int kPickerFromHeight = static_cast<int>(kPickerHeightLimit) + 1;
 constexpr double kPickerRequest = 300;
 
-// The bar's label: bold, one line, cut with an ellipsis, at the left.
+// The bar's label: bold, one line, cut with an ellipsis, at the left; cut, it is whole in its
+// tooltip.
 class LabelButton final : public QAbstractButton {
  public:
   explicit LabelButton(const QString& text) {
@@ -50,6 +52,10 @@ class LabelButton final : public QAbstractButton {
   }
 
  protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QAbstractButton::resizeEvent(event);
+    setToolTip(shownText() == text() ? QString() : text());
+  }
   void paintEvent(QPaintEvent*) override {
     const Theme& theme = Theme::current();
     QPainter painter(this);
@@ -153,9 +159,8 @@ MiniApp::StripState MiniApp::stripState(const std::string& routePatientId) {
       [&](std::exception_ptr error) {
         // The error's text names keys and codes, never what the patient's record holds; C++
         // keeps no trace of where an exception was thrown.
-        const std::string text = async::errorText(error);
-        console::printLine("\n\nerror in miniapp: " + text + ", \n\nstack trace: none recorded");
-        return StripState{StripState::Kind::error, QStringLiteral("Error: ") + QString::fromStdString(text),
+        console::printLine("\n\nerror in miniapp: " + async::errorText(error) + ", \n\nstack trace: none recorded");
+        return StripState{StripState::Kind::error, QStringLiteral("Error: ") + errorInWords(error, "the strip"),
                           std::nullopt};
       },
       [&] { return StripState{StripState::Kind::loading, {}, std::nullopt}; });
@@ -215,15 +220,13 @@ std::unique_ptr<QWidget> MiniApp::buildStrip() {
     area->setObjectName(QStringLiteral("StripErrorPage"));
     auto* column = new QVBoxLayout(area.get());
     column->setContentsMargins(0, 0, 0, 0);
+    // The words are short enough for two lines of the bar.
     auto* text = new ThemedLabel(_state.text, textFont(TextStyle::caption), &Theme::error);
     text->setObjectName(QStringLiteral("StripError"));
     text->setWordWrap(true);
-    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    text->setContentsMargins(12, 6, 12, 6);
-    text->setToolTip(_state.text);
-    // A long error scrolls rather than being cut at the strip's edges.
-    auto* scroll = scrollable(text);
-    column->addWidget(scroll);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    text->setContentsMargins(12, 4, 12, 4);
+    column->addWidget(text);
     return area;
   }
 

@@ -22,6 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kRowHeight = 40;
+constexpr int kFilterTop = 8;
 
 // Goes to the patient, shrinks the window to the bar, then lets the focus go elsewhere.
 QCoro::Task<void> pickPatient(std::shared_ptr<state::Container> container, std::string patientId) {
@@ -154,7 +155,8 @@ MiniPatientList::MiniPatientList(std::shared_ptr<state::Container> container, QW
     : QWidget(parent), _ref(new state::WidgetRef(this, container, [this] { refresh(); })) {
   setObjectName(QStringLiteral("MiniPatientList"));
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 6, 0, 6);
+  // The rows begin below the corner box, which opens leftward over the width of a name.
+  layout->setContentsMargins(0, kFilterTop + CompletedFilter::kHeight + 4, 0, 6);
   _rows = new QWidget;
   auto* rows = new QVBoxLayout(_rows);
   rows->setContentsMargins(0, 0, 0, 0);
@@ -192,7 +194,7 @@ void MiniPatientList::resizeEvent(QResizeEvent* event) {
 }
 
 void MiniPatientList::placeFilter() {
-  _filter->move(width() - _filter->width() - 10, 8);
+  _filter->move(width() - _filter->width() - 10, kFilterTop);
   _filter->raise();
 }
 

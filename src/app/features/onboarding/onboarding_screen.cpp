@@ -86,9 +86,11 @@ std::unique_ptr<QWidget> OnboardingScreen::buildFull() {
   auto* holderRow = new QHBoxLayout(holder);
   holderRow->setContentsMargins(12, 12, 12, 12);
   holderRow->addStretch(1);
-  holderRow->addWidget(card, 100);
+  holderRow->addWidget(card, 100, Qt::AlignVCenter);
   holderRow->addStretch(1);
-  outer->addWidget(scrollable(holder));
+  QScrollArea* scroll = scrollable(holder);
+  scroll->setObjectName(QStringLiteral("OnboardingPage"));
+  outer->addWidget(scroll);
   QVBoxLayout* column = card->column();
   column->setSpacing(14);
 

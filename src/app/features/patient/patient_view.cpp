@@ -21,11 +21,12 @@
 #include "app/providers/ai_session_flags.h"
 #include "app/providers/platform_plugins.h"
 #include "app/providers/selected_patient.h"
-#include "app/repositories/firebase_storage_repository.h"
 #include "app/services/copy_note.h"
 #include "app/services/screenshot_controller.h"
+#include "app/services/section_saves.h"
 #include "app/widgets/button.h"
 #include "app/widgets/card.h"
+#include "app/widgets/error_in_words.h"
 #include "app/widgets/gestures.h"
 #include "app/widgets/growing_text_edit.h"
 #include "app/widgets/icons.h"
@@ -126,6 +127,8 @@ class PatientView::Record final : public QWidget {
       auto* editor = new GrowingTextEdit(nullptr, 1);
       editor->setObjectName(QStringLiteral("Section_") + QLatin1String(section.key));
       editor->setFrameless(true);
+      // Without it an empty section is a bare label, with nothing that says where to type.
+      editor->setPlaceholderText(QStringLiteral("Empty. Click here to type."));
       editor->setOnFocusLost([&view = _view, index](const QString&) { view.saveSection(index); });
       editor->installEventFilter(&_view);
       sections->addWidget(editor);
@@ -251,7 +254,7 @@ void PatientView::refresh() {
   const auto value = _patientRef->watch(patientProvider(id));
   value.when([&](const Patient& patient) { showPatient(patient, sessionHasPatient); },
              [&](std::exception_ptr error) {
-               showMessage(_message, QStringLiteral("Error: ") + QString::fromStdString(async::errorText(error)));
+               showMessage(_message, QStringLiteral("Error: ") + errorInWords(error, "the patient view"));
              },
              [&] { _pages->setCurrentWidget(_loading); });
 }
@@ -295,7 +298,8 @@ void PatientView::showPatient(const Patient& patient, bool sessionHasPatient) {
     _recordView->setSessionControls(sessionHasPatient, true);
     return;
   }
-  if (!_recordView) {
+  const bool fresh = !_recordView;
+  if (fresh) {
     _recordView = new Record(*this, _container);
     _pages->addWidget(_recordView);
   }
@@ -303,12 +307,23 @@ void PatientView::showPatient(const Patient& patient, bool sessionHasPatient) {
   _recordView->setDeleted(false);
   _recordView->setIdentity(patient);
   _recordView->setSessionControls(sessionHasPatient, false);
+  const auto saves = _container->read(sectionSavesProvider);
   for (std::size_t index = 0; index < noteSections().size(); ++index) {
+    const NoteSection& section = noteSections()[index];
     GrowingTextEdit* editor = _recordView->editors[index];
-    const QString stored = QString::fromStdString(sectionText(patient, noteSections()[index]));
+    const QString stored = QString::fromStdString(sectionText(patient, section));
+    if (fresh) {
+      // An edit that is not stored yet (saved by an earlier page of this patient, the save still
+      // under way or failed) is shown in place of the stored text.
+      if (const auto unsaved = saves->unsaved(_patientId, section.key)) _saving[index] = QString::fromStdString(*unsaved);
+      editor->setPlainText(_saving[index].value_or(stored));
+      _filled[index] = stored;
+      continue;
+    }
     const QString typed = editor->toPlainText();
-    // A changed section ends the wait for a save of it: it came back, or another edit won.
-    if (stored != _filled[index]) _saving[index].reset();
+    // A changed section ends the wait for a save of it: it came back, or another edit won. An
+    // edit whose save failed is never replaced: it is still to be saved.
+    if (stored != _filled[index] && !saves->failed(_patientId, section.key)) _saving[index].reset();
     const bool typing = typed != _filled[index] && (editor->hasFocus() || _saving[index] == typed);
     if (!typing) {
       if (typed != stored) {
@@ -328,25 +343,31 @@ void PatientView::showPatient(const Patient& patient, bool sessionHasPatient) {
 void PatientView::saveSection(std::size_t index) {
   if (!_record || _deleted || !_recordView) return;
   const QString text = _recordView->editors[index]->toPlainText();
-  if (text == _saving[index].value_or(_filled[index])) return;
-  _saving[index] = text;
   const NoteSection& section = noteSections()[index];
+  // An edit whose save failed is saved again at every occasion; the chat has been told of it.
+  const bool told = text == _saving[index].value_or(_filled[index]);
+  if (told && !_container->read(sectionSavesProvider)->failed(_patientId, section.key)) return;
+  _saving[index] = text;
   const std::string value = text.toStdString();
   // The document first, then the chat; neither is awaited.
-  async::startDetached(storeSection(_container, this, index, text, _patientId, {{section.key, sectionValue(section, value)}}));
-  async::startDetached(_container->read(aiRepositoryProvider)->updatePatientRecordSection(_patientId, section.key, value));
+  async::startDetached(storeSection(_container, _patientId, section.key, value));
+  if (!told) {
+    async::startDetached(_container->read(aiRepositoryProvider)->updatePatientRecordSection(_patientId, section.key, value));
+  }
 }
 
-QCoro::Task<void> PatientView::storeSection(std::shared_ptr<state::Container> container, QPointer<PatientView> view,
-                                            std::size_t index, QString text, std::string patientId,
-                                            backend::ValueMap change) {
-  QCoro::Task<void> write = [](std::shared_ptr<FirebaseStorageRepository> repository, std::string id,
-                               backend::ValueMap values) -> QCoro::Task<void> {
-    co_await repository->updatePatient(std::move(id), std::move(values));
-  }(container->read(storageRepositoryProvider), patientId, std::move(change));
-  const bool stored = co_await saved(container, std::move(write));
-  if (stored || !view || view->_patientId != patientId) co_return;
-  if (view->_saving[index] == text) view->_saving[index].reset();
+QCoro::Task<void> PatientView::storeSection(std::shared_ptr<state::Container> container, std::string patientId,
+                                            std::string sectionKey, std::string text) {
+  std::exception_ptr failure;
+  try {
+    co_await container->read(sectionSavesProvider)->save(patientId, sectionKey, std::move(text));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return;
+  // The editor keeps the text, and the note keys save it again before they insert the note.
+  showProblem(container, "Your change to " + sectionName(noteSection(sectionKey)) + " was not saved (" +
+                             async::errorText(failure) + "). It stays on screen and is saved again before the note is inserted.");
 }
 
 void PatientView::saveAll() {

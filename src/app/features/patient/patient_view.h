@@ -28,7 +28,9 @@ class GrowingTextEdit;
 // controls in its header, the six sections of the note as editable text and "Copy Full Note".
 //
 // The editors show the stored record, refilled on every live update, except an editor the user
-// is typing in: its text is kept until it is saved. A section is saved (merge-written to the
+// is typing in: its text is kept until it is saved. An edit whose save failed is never replaced:
+// it stays, on later pages of the patient too, and is saved again at every occasion (the note
+// keys save it before they insert the note). A section is saved (merge-written to the
 // patient document, then told to the patient's chat) when its editor loses the focus, when the
 // window is deactivated, when the view goes away or turns to another patient, and before a
 // copy; only a text that differs from the stored one is saved, an absent section counting as
@@ -57,11 +59,10 @@ class PatientView final : public QWidget {
   void showDeleted();
   void showMessage(QWidget* page, const QString& text);
   void saveSection(std::size_t index);
-  // Saves `change` to the record; when that fails the physician is told and the section is saved
-  // again at the next occasion (its editor keeps the text).
-  static QCoro::Task<void> storeSection(std::shared_ptr<state::Container> container, QPointer<PatientView> view,
-                                        std::size_t index, QString text, std::string patientId,
-                                        backend::ValueMap change);
+  // Saves the section's text to the record; when that fails the physician is told, the editor
+  // keeps the text and it is saved again at the next occasion.
+  static QCoro::Task<void> storeSection(std::shared_ptr<state::Container> container, std::string patientId,
+                                        std::string sectionKey, std::string text);
   void saveAll();
   void copyFullNote();
   void coverForScreenshot(bool taking);
@@ -75,7 +76,7 @@ class PatientView final : public QWidget {
   std::optional<Patient> _record;
   bool _deleted = false;
   // What each editor was last filled with (the stored section), and the text last saved from it
-  // while that save has not come back.
+  // while that save has not come back, or has failed.
   std::array<QString, 6> _filled;
   std::array<std::optional<QString>, 6> _saving;
 

@@ -25,6 +25,12 @@ QString figures(const PortableUpdateStatus& status) {
          QStringLiteral(" / ") + formatBytes(status.total) + u')';
 }
 
+QString notTriedAgain(const QString& version) {
+  return QStringLiteral("Version %1 could not be installed when it was last tried, so it is not tried again "
+                        "automatically. Retry to try once more, or download the latest release manually.")
+      .arg(version);
+}
+
 QString notice(const PortableUpdateStatus& status) {
   if (status.state == UpdateState::readOnlyError) return status.message;
   return QString::fromLatin1(kFailurePrefix) + status.message;
@@ -57,14 +63,14 @@ PortableUpdateStatus failed(const PortableUpdateStatus& current, UpdateState sta
 }  // namespace
 
 QCoro::Task<void> PortableUpdateController::runUpdate(std::shared_ptr<Session> session,
-                                                      std::shared_ptr<PortableUpdateService> service, QString address,
-                                                      std::optional<QString> signature) {
+                                                      std::shared_ptr<PortableUpdateService> service,
+                                                      PortablePackage package) {
   try {
     auto onProgress = [session](double progress, std::int64_t received, std::int64_t total) {
       session->show({UpdateState::downloading, progress, received, total, {}});
     };
     // Each task bound first: g++ 12 can destroy an argument temporary of a co_await expression twice.
-    auto download = service->downloadZip(onProgress, address, signature);
+    auto download = service->downloadZip(onProgress, std::move(package));
     DownloadedUpdate update = co_await download;
     if (!session->shown) co_return;
     session->show(failed(session->status, UpdateState::applying, {}));
@@ -80,11 +86,9 @@ QCoro::Task<void> PortableUpdateController::runUpdate(std::shared_ptr<Session> s
 }
 
 PortableUpdateController::PortableUpdateController(std::shared_ptr<PortableUpdateService> service,
-                                                   QString packageAddress, std::optional<QString> packageSignature,
-                                                   std::function<void(int)> exitProcess)
+                                                   PortablePackage package, std::function<void(int)> exitProcess)
     : _service(std::move(service)),
-      _packageAddress(std::move(packageAddress)),
-      _packageSignature(std::move(packageSignature)),
+      _package(std::move(package)),
       _exitProcess(std::move(exitProcess)),
       _session(std::make_shared<Session>()) {}
 
@@ -97,7 +101,15 @@ const PortableUpdateStatus& PortableUpdateController::status() const { return _s
 
 void PortableUpdateController::setOnChanged(std::function<void()> onChanged) { _session->onChanged = std::move(onChanged); }
 
-void PortableUpdateController::start() { checkStorageAndStart(); }
+void PortableUpdateController::start() {
+  if (_service->failedBefore(_package.version)) {
+    _service->removeLeftoverDownloads();
+    _session->show(failed(status(), UpdateState::error,
+                          portable_update_texts::notTriedAgain(QString::fromStdString(_package.version))));
+    return;
+  }
+  checkStorageAndStart();
+}
 
 void PortableUpdateController::retry() {
   if (status().state == UpdateState::readOnlyError) checkStorageAndStart();
@@ -116,7 +128,7 @@ void PortableUpdateController::checkStorageAndStart() {
 
 void PortableUpdateController::startUpdate() {
   _session->show({UpdateState::downloading, 0, 0, 0, {}});
-  async::startDetached(runUpdate(_session, _service, _packageAddress, _packageSignature));
+  async::startDetached(runUpdate(_session, _service, _package));
 }
 
 }  // namespace zovra::app

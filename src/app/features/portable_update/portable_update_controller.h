@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "app/features/portable_update/update_state.h"
+#include "app/services/update/appcast.h"
 
 namespace zovra::app {
 
@@ -32,6 +33,8 @@ QString versionLine(const QString& runningVersion, const QString& newVersion);
 QString formatBytes(std::int64_t bytes);
 // The download's figures: "50% (1.5 MB / 3.0 MB)", or the received size alone while no size is known.
 QString figures(const PortableUpdateStatus& status);
+// Why the update does not start by itself: putting `version` in place failed before.
+QString notTriedAgain(const QString& version);
 // The text of a failure notice: the message itself for a read-only folder, else "Update failed:\n" and the message.
 QString notice(const PortableUpdateStatus& status);
 }  // namespace portable_update_texts
@@ -42,8 +45,8 @@ QString notice(const PortableUpdateStatus& status);
 // the download still reports is ignored.
 class PortableUpdateController {
  public:
-  PortableUpdateController(std::shared_ptr<PortableUpdateService> service, QString packageAddress,
-                           std::optional<QString> packageSignature, std::function<void(int exitCode)> exitProcess);
+  PortableUpdateController(std::shared_ptr<PortableUpdateService> service, PortablePackage package,
+                           std::function<void(int exitCode)> exitProcess);
   ~PortableUpdateController();
   PortableUpdateController(const PortableUpdateController&) = delete;
   PortableUpdateController& operator=(const PortableUpdateController&) = delete;
@@ -53,7 +56,8 @@ class PortableUpdateController {
   void setOnChanged(std::function<void()> onChanged);
 
   // When the screen starts: the folder check runs at once, so the first drawing already shows
-  // the download or the read-only notice.
+  // the download or the read-only notice. A version whose update failed before is not tried
+  // again by itself: the failure notice says so, and Retry tries it.
   void start();
   // After a read-only notice: the folder check again; after a failure: the download again,
   // from the start. Does nothing in the other states.
@@ -67,11 +71,10 @@ class PortableUpdateController {
   void checkStorageAndStart();
   void startUpdate();
   static QCoro::Task<void> runUpdate(std::shared_ptr<Session> session, std::shared_ptr<PortableUpdateService> service,
-                                     QString address, std::optional<QString> signature);
+                                     PortablePackage package);
 
   std::shared_ptr<PortableUpdateService> _service;
-  QString _packageAddress;
-  std::optional<QString> _packageSignature;
+  PortablePackage _package;
   std::function<void(int)> _exitProcess;
   std::shared_ptr<Session> _session;
 };

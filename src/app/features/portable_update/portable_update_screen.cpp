@@ -35,14 +35,14 @@ ThemedLabel* centredLabel(const QString& text, const QFont& font, ThemeColor col
 
 }  // namespace
 
-PortableUpdateScreen::PortableUpdateScreen(const QString& runningVersion, const QString& newVersion,
-                                           QString packageAddress, std::optional<QString> packageSignature,
+PortableUpdateScreen::PortableUpdateScreen(const QString& runningVersion, PortablePackage package,
                                            std::shared_ptr<PortableUpdateService> updates,
                                            std::shared_ptr<plugins::WindowControlPlugin> window,
                                            std::function<void(int)> exitProcess, QWidget* parent)
     : QWidget(parent),
       _window(window),
-      _controller(std::move(updates), std::move(packageAddress), std::move(packageSignature), std::move(exitProcess)) {
+      _controller(std::move(updates), package, std::move(exitProcess)) {
+  const QString newVersion = QString::fromStdString(package.version);
   setObjectName(QStringLiteral("PortableUpdateScreen"));
   auto* fill = new QVBoxLayout(this);
   fill->setContentsMargins(0, 0, 0, 0);

@@ -27,10 +27,10 @@ class PortableUpdateService;
 // window is a drag area whose double click maximises the window or restores it.
 class PortableUpdateScreen final : public QWidget {
  public:
-  // `packageAddress` and `packageSignature` come from the update feed; `exitProcess` ends the
+  // `package` comes from the update feed and names the new version; `exitProcess` ends the
   // process (Close).
-  PortableUpdateScreen(const QString& runningVersion, const QString& newVersion, QString packageAddress,
-                       std::optional<QString> packageSignature, std::shared_ptr<PortableUpdateService> updates,
+  PortableUpdateScreen(const QString& runningVersion, PortablePackage package,
+                       std::shared_ptr<PortableUpdateService> updates,
                        std::shared_ptr<plugins::WindowControlPlugin> window,
                        std::function<void(int exitCode)> exitProcess, QWidget* parent = nullptr);
 

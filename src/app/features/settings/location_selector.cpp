@@ -15,6 +15,17 @@
 namespace zovra::app {
 namespace {
 
+constexpr int kTitleWidth = 500;
+
+// The title and its grey line: 500 wide where the row has the room, narrower (the line
+// wrapping) in a narrower one, such as the settings dialog in the smallest window.
+class TitleBlock final : public QWidget {
+ public:
+  TitleBlock() { setMaximumWidth(kTitleWidth); }
+  QSize sizeHint() const override { return {kTitleWidth, heightForWidth(kTitleWidth)}; }
+  QSize minimumSizeHint() const override { return {kTitleWidth / 2, QWidget::minimumSizeHint().height()}; }
+};
+
 int entryOf(Locations location) {
   const auto found = std::find(kLocationEntries.begin(), kLocationEntries.end(), location);
   return found == kLocationEntries.end() ? -1 : static_cast<int>(found - kLocationEntries.begin());
@@ -32,8 +43,7 @@ LocationSelector::LocationSelector(std::shared_ptr<state::Container> container, 
     : QWidget(parent), _ref(new state::WidgetRef(this, std::move(container), [this] { showStored(); })) {
   setObjectName(QStringLiteral("LocationSelector"));
   auto* flow = new FlowLayout(this, 24, 12);
-  auto* titleBlock = new QWidget;
-  titleBlock->setFixedWidth(500);
+  auto* titleBlock = new TitleBlock;
   auto* column = new QVBoxLayout(titleBlock);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);

@@ -1,6 +1,7 @@
 #include "app/features/settings/microphone_section.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -16,6 +17,7 @@
 #include "app/widgets/button.h"
 #include "app/widgets/card.h"
 #include "app/widgets/clear_layout.h"
+#include "app/widgets/error_in_words.h"
 #include "app/widgets/icons.h"
 #include "app/widgets/labels.h"
 #include "app/widgets/overlays.h"
@@ -25,6 +27,10 @@
 
 namespace zovra::app {
 namespace {
+
+const QString kTestHint = QStringLiteral("Click Start to test your microphone quality.");
+const QString kBlockedHint =
+    QStringLiteral("The microphone test is off while a consultation is being started or recorded.");
 
 const QString kThresholdHelp = QStringLiteral(
     "Move the slider to the left to increase sensitivity if the recording is not picking up low voices.\n"
@@ -77,10 +83,13 @@ MicrophoneSection::MicrophoneSection(std::shared_ptr<state::Container> container
   sliderRow->setSpacing(16);
   _slider = new ThresholdSlider;
   connect(_slider, &QSlider::valueChanged, this, [this](int value) { thresholdMoved(value); });
-  sliderRow->addWidget(_slider);
+  sliderRow->addWidget(_slider, 0, Qt::AlignTop);
   _thresholdText = new ThemedLabel(QString(), textFont(TextStyle::body, true));
   _thresholdText->setObjectName(QStringLiteral("ThresholdValue"));
-  sliderRow->addWidget(_thresholdText, 0, Qt::AlignVCenter);
+  // On the line of the track, which runs below the middle of the slider.
+  const int lineHeight = _thresholdText->fontMetrics().height();
+  _thresholdText->setContentsMargins(0, static_cast<int>(std::lround(_slider->trackCentre() - lineHeight / 2.0)), 0, 0);
+  sliderRow->addWidget(_thresholdText, 0, Qt::AlignTop);
   sliderRow->addStretch(1);
   column->addLayout(sliderRow);
   _sensitivity = new ThemedLabel(QString(), textFont(13), &Theme::secondaryText);
@@ -146,7 +155,7 @@ void MicrophoneSection::showDevices() {
         _microphones = nullptr;
         _listed.clear();
         auto* text = new ThemedLabel(QStringLiteral("Error loading microphones: ") +
-                                         QString::fromStdString(async::errorText(error)),
+                                         errorInWords(error, "the microphone settings"),
                                      textFont(TextStyle::body), &Theme::error);
         text->setObjectName(QStringLiteral("MicrophonesError"));
         text->setWordWrap(true);
@@ -217,15 +226,19 @@ void MicrophoneSection::showTest() {
       levels->setFixedSize(300, 40);
       _testCompanion = levels;
     } else {
-      auto* hint = new ThemedLabel(QStringLiteral("Click Start to test your microphone quality."), textFont(13),
-                                   &Theme::secondaryText);
+      auto* hint = new ThemedLabel(kTestHint, textFont(13), &Theme::secondaryText);
       hint->setObjectName(QStringLiteral("TestHint"));
+      hint->setWordWrap(true);
       _testCompanion = hint;
     }
-    _testRow->addWidget(_testCompanion, 1, Qt::AlignVCenter | Qt::AlignLeft);
+    // The level display keeps its size at the left; the hint takes the width, wrapping in it.
+    _testRow->addWidget(_testCompanion, 1, testing ? Qt::AlignVCenter | Qt::AlignLeft : Qt::AlignVCenter);
   }
-  // Never while a consultation is being started or recorded.
-  _testButton->setEnabled(testing || !_test->blocked());
+  // Never while a consultation is being started or recorded, and the box says why.
+  const bool blocked = !testing && _test->blocked();
+  _testButton->setEnabled(!blocked);
+  _testButton->setToolTip(blocked ? kBlockedHint : QString());
+  if (auto* hint = qobject_cast<QLabel*>(_testCompanion)) hint->setText(blocked ? kBlockedHint : kTestHint);
   // Also watched here, so that the button follows a session that begins or ends.
   _ref->watch(aiIsPendingProvider);
   _ref->watch(aiIsRecordingProvider);

@@ -29,6 +29,7 @@
 #include "app/widgets/button.h"
 #include "app/widgets/card.h"
 #include "app/widgets/clear_layout.h"
+#include "app/widgets/error_in_words.h"
 #include "app/widgets/icons.h"
 #include "app/widgets/labels.h"
 #include "app/widgets/network_avatar.h"
@@ -128,7 +129,7 @@ class ProfileView final : public QWidget {
         [this](const UserModel& user) { showUser(user); },
         [this](std::exception_ptr error) {
           auto* text = new ThemedLabel(
-              QStringLiteral("Error loading user info: ") + QString::fromStdString(async::errorText(error)),
+              QStringLiteral("Error loading user info: ") + errorInWords(error, "the profile tab"),
               textFont(TextStyle::body), &Theme::error);
           text->setObjectName(QStringLiteral("ProfileError"));
           text->setWordWrap(true);

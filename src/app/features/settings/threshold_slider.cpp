@@ -35,6 +35,8 @@ void ThresholdSlider::showValue(double decibels) {
   update();
 }
 
+qreal ThresholdSlider::trackCentre() const { return kTrackY; }
+
 QRectF ThresholdSlider::track() const {
   return {kThumbRadius + 2, kTrackY - 2, width() - 2 * (kThumbRadius + 2), 4};
 }

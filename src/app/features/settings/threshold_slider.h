@@ -16,6 +16,9 @@ class ThresholdSlider final : public QSlider {
 
   QSize sizeHint() const override { return {300, 52}; }
   QSize minimumSizeHint() const override { return sizeHint(); }
+  // How far down the track runs (the room above it holds the value shown while dragging), for
+  // what stands beside the slider to line up with.
+  qreal trackCentre() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

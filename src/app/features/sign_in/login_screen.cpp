@@ -9,6 +9,7 @@
 #include "app/providers/platform_plugins.h"
 #include "app/widgets/button.h"
 #include "app/widgets/card.h"
+#include "app/widgets/error_in_words.h"
 #include "app/widgets/height_switch.h"
 #include "app/widgets/icons.h"
 #include "app/widgets/labels.h"
@@ -80,7 +81,7 @@ std::unique_ptr<QWidget> LoginScreen::buildFull() {
   }
   if (state.hasError() && !state.isLoading()) {
     column->addSpacing(8);
-    auto* error = new ThemedLabel(QStringLiteral("Error: ") + QString::fromStdString(async::errorText(state.error())),
+    auto* error = new ThemedLabel(QStringLiteral("Error: ") + errorInWords(state.error(), "the sign-in screen"),
                                   textFont(TextStyle::body), &Theme::error);
     error->setObjectName(QStringLiteral("SignInError"));
     error->setAlignment(Qt::AlignCenter);

@@ -21,19 +21,32 @@ std::optional<std::string> firstWhere(const PatientDemographics& patients, Match
 
 }  // namespace
 
+std::string comparableMrn(const std::string& mrn) {
+  constexpr const char* kBlanks = " \t\r\n";
+  const auto first = mrn.find_first_not_of(kBlanks);
+  if (first == std::string::npos) return {};
+  const std::string trimmed = mrn.substr(first, mrn.find_last_not_of(kBlanks) - first + 1);
+  // An MRN of zeros only is still one: its last zero stays.
+  const auto digits = trimmed.find_first_not_of('0');
+  return digits == std::string::npos ? "0" : trimmed.substr(digits);
+}
+
 std::optional<std::string> findMatchingPatient(const PatientDemographics& patients, const std::optional<std::string>& mrn,
                                                const std::string& nameText) {
   using Text = std::optional<std::string>;
-  if (!mrn || mrn->empty()) {
+  const std::string wanted = mrn ? comparableMrn(*mrn) : std::string();
+  if (wanted.empty()) {
     return firstWhere(patients, [&](const Text& patientMrn, const Text& name) {
       return patientMrn == nameText || name == nameText;
     });
   }
-  if (auto byMrn = firstWhere(patients, [&](const Text& patientMrn, const Text&) { return patientMrn == *mrn; })) {
+  if (auto byMrn = firstWhere(patients, [&](const Text& patientMrn, const Text&) {
+        return patientMrn && comparableMrn(*patientMrn) == wanted;
+      })) {
     return byMrn;
   }
   return firstWhere(patients, [&](const Text& patientMrn, const Text& name) {
-    const bool hasMrn = patientMrn && !patientMrn->empty();
+    const bool hasMrn = patientMrn && !comparableMrn(*patientMrn).empty();
     return !hasMrn && (name == nameText || name == *mrn);
   });
 }

@@ -33,19 +33,23 @@ std::string joined(const std::vector<std::string>& items) {
 
 UpdatePatientCall readUpdatePatientCall(const genai::FunctionCall& call, const std::string& patientId) {
   UpdatePatientCall result;
-  if (call.name != "updatePatient") {
-    result.refusal = "Not applied: \"" + call.name + "\" is not a function of this conversation; only updatePatient is.";
+  auto refuse = [&result](std::string refusal, std::string forLog) {
+    result.refusal = std::move(refusal);
+    result.refusalForLog = std::move(forLog);
     return result;
+  };
+  if (call.name != "updatePatient") {
+    return refuse("Not applied: \"" + call.name + "\" is not a function of this conversation; only updatePatient is.",
+                  "not a function of this conversation");
   }
   const auto id = call.args.find("id");
   if (id == call.args.end() || !id->is_string()) {
-    result.refusal = "Not applied: the argument \"id\" must be the patient's id as text.";
-    return result;
+    return refuse("Not applied: the argument \"id\" must be the patient's id as text.", "its \"id\" is not text");
   }
   if (id->get<std::string>() != patientId) {
-    result.refusal = "Not applied: \"" + id->get<std::string>() + "\" is not the id of this conversation's patient (" +
-                     patientId + ").";
-    return result;
+    return refuse("Not applied: \"" + id->get<std::string>() + "\" is not the id of this conversation's patient (" +
+                      patientId + ").",
+                  "its \"id\" is not the task's patient " + patientId);
   }
   for (const auto& [key, argument] : call.args.items()) {
     if (std::find(kUpdatePatientFields.begin(), kUpdatePatientFields.end(), key) == kUpdatePatientFields.end()) continue;
@@ -57,7 +61,8 @@ UpdatePatientCall readUpdatePatientCall(const genai::FunctionCall& call, const s
     }
   }
   if (result.changes.empty() && !result.rejected.empty()) {
-    result.refusal = "Not applied: no argument had its declared type: " + joined(result.rejected) + ".";
+    const std::string why = "no argument had its declared type: " + joined(result.rejected);
+    return refuse("Not applied: " + why + ".", why);
   }
   return result;
 }

@@ -17,6 +17,9 @@ struct UpdatePatientCall {
   // Set when nothing is written: another function, no text "id", another patient, or no
   // argument of the declared type.
   std::optional<std::string> refusal;
+  // The same refusal for the console: our own words and key names only, never a value the
+  // model sent, which may be a patient's.
+  std::optional<std::string> refusalForLog;
   // The declared fields whose value has the declared type (text, or list of texts for "ros"
   // and "physicalExam"); undeclared keys are left out.
   backend::ValueMap changes;

@@ -1,5 +1,6 @@
 #include "app/services/update/appcast.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <QXmlStreamReader>
@@ -12,6 +13,7 @@ struct Enclosure {
   std::optional<std::string> version;
   std::optional<std::string> url;
   std::optional<std::string> signature;
+  std::optional<std::int64_t> length;
 };
 
 struct AppcastContent {
@@ -19,11 +21,27 @@ struct AppcastContent {
   std::optional<std::string> dsn;
 };
 
+void refuseIfTooLong(QStringView value, QStringView name) {
+  if (value.size() > kLongestFeedValue) {
+    throw AppcastError("The update feed's \"" + name.toString().toStdString() + "\" is longer than " +
+                       std::to_string(kLongestFeedValue) + " characters");
+  }
+}
+
 std::optional<std::string> attribute(const QXmlStreamAttributes& attributes, QStringView qualifiedName) {
   for (const QXmlStreamAttribute& entry : attributes) {
-    if (entry.qualifiedName() == qualifiedName) return entry.value().toString().toStdString();
+    if (entry.qualifiedName() != qualifiedName) continue;
+    refuseIfTooLong(entry.value(), qualifiedName);
+    return entry.value().toString().toStdString();
   }
   return std::nullopt;
+}
+
+// A size the feed announces: a whole number of bytes above 0; anything else announces nothing.
+std::optional<std::int64_t> length(const QXmlStreamAttributes& attributes) {
+  bool isNumber = false;
+  const qlonglong bytes = attributes.value(QLatin1String("length")).toLongLong(&isNumber);
+  return isNumber && bytes > 0 ? std::optional<std::int64_t>(bytes) : std::nullopt;
 }
 
 // Names are matched as written: the feed's "sparkle:" prefix is often left undeclared.
@@ -41,7 +59,8 @@ AppcastContent readAppcast(const QByteArray& xml) {
         if (reader.qualifiedName() == u"enclosure") {
           const QXmlStreamAttributes attributes = reader.attributes();
           content.enclosures.push_back({attribute(attributes, u"sparkle:os"), attribute(attributes, u"sparkle:version"),
-                                        attribute(attributes, u"url"), attribute(attributes, u"sparkle:dsaSignature")});
+                                        attribute(attributes, u"url"), attribute(attributes, u"sparkle:dsaSignature"),
+                                        length(attributes)});
         } else if (reader.qualifiedName() == u"dsnAddress" && !dsnSeen) {
           dsnSeen = true;
           dsnDepth = 1;
@@ -51,7 +70,10 @@ AppcastContent readAppcast(const QByteArray& xml) {
         if (dsnDepth > 0 && --dsnDepth == 0) content.dsn = dsnText.trimmed().toStdString();
         break;
       case QXmlStreamReader::Characters:
-        if (dsnDepth > 0) dsnText += reader.text();
+        if (dsnDepth > 0) {
+          dsnText += reader.text();
+          refuseIfTooLong(dsnText, u"dsnAddress");
+        }
         break;
       default:
         break;
@@ -106,35 +128,40 @@ FeedResult parseAppcast(const QByteArray& xml, bool isPortable, const std::strin
 
   FeedResult result;
   result.latestVersion = chosen->version;
-  if (chosen->os == "windows-portable") {
-    result.packageAddress = chosen->url;
-    result.packageSignature = chosen->signature;
-  }
-  if (!result.packageAddress || result.packageAddress->empty()) {
-    for (const Enclosure& enclosure : enclosures) {
-      if (!isPortableCandidate(enclosure)) continue;
-      result.packageAddress = enclosure.url;
-      result.packageSignature = enclosure.signature;
-      break;
-    }
-  }
-  // An empty address stays empty; the address derived here has no signature of its own.
-  if (!result.packageAddress && result.latestVersion) {
+  const auto takePackage = [&result](const Enclosure& enclosure) {
+    result.packageAddress = enclosure.url;
+    result.packageSignature = enclosure.signature;
+    result.packageLength = enclosure.length;
+  };
+  const auto forgetPackageDetails = [&result] {
     result.packageSignature.reset();
+    result.packageLength.reset();
+  };
+  if (chosen->os == "windows-portable") takePackage(*chosen);
+  if (!result.packageAddress || result.packageAddress->empty()) {
+    const auto candidate = std::find_if(enclosures.begin(), enclosures.end(), isPortableCandidate);
+    if (candidate != enclosures.end()) takePackage(*candidate);
+  }
+  // An empty address stays empty; the address derived here has no signature or size of its own.
+  if (!result.packageAddress && result.latestVersion) {
+    forgetPackageDetails();
     if (chosen->url && endsWith(*chosen->url, ".exe")) {
       result.packageAddress = portableAddressOfInstaller(*chosen->url);
     } else {
       result.packageAddress = fallbackPackageAddress(webPortalAddress, *result.latestVersion);
     }
   }
-  if (!result.packageAddress || result.packageAddress->empty()) result.packageSignature.reset();
+  if (!result.packageAddress || result.packageAddress->empty()) forgetPackageDetails();
   result.dsn = content.dsn;
   return result;
 }
 
 PortablePackage portablePackageFor(const FeedResult& feed, const std::string& webPortalAddress) {
-  if (feed.packageAddress && !feed.packageAddress->empty()) return {*feed.packageAddress, feed.packageSignature};
-  return {fallbackPackageAddress(webPortalAddress, feed.latestVersion.value_or("")), std::nullopt};
+  const std::string version = feed.latestVersion.value_or("");
+  if (feed.packageAddress && !feed.packageAddress->empty()) {
+    return {*feed.packageAddress, feed.packageSignature, version, feed.packageLength};
+  }
+  return {fallbackPackageAddress(webPortalAddress, version), std::nullopt, version, std::nullopt};
 }
 
 }  // namespace zovra::app

@@ -8,7 +8,9 @@ param(
     [string]$TargetDir,
     [string]$ZipPath,
     [string]$ExeName,
-    [int]$AppPid
+    [int]$AppPid,
+    [string]$ExpectedVersion,
+    [string]$Sha256
 )
 
 $LogFile = Join-Path $TargetDir 'portable_update.log'
@@ -36,6 +38,21 @@ function Start-Application {
     } else {
         Write-Log "ERROR: The application is missing: $exePath"
     }
+}
+
+# Gives up before the application folder was touched: the current version starts again, and
+# the application, finding that this version did not arrive, does not try it by itself again.
+function Stop-Update([string]$Reason) {
+    Write-Log "ERROR: $Reason; the current version is kept"
+    Remove-Quietly $Staging
+    Remove-Item -LiteralPath $ZipPath -Force -ErrorAction SilentlyContinue
+    Start-Application
+    exit 1
+}
+
+# A version without its build metadata: "0.3.8+5" is version 0.3.8.
+function Get-Precedence([string]$Version) {
+    return ($Version -split '\+', 2)[0].Trim()
 }
 
 # Copies every item of $From into $To, merging folders and replacing files.
@@ -80,6 +97,17 @@ try {
 }
 Start-Sleep -Seconds 2
 
+# The archive may have been replaced since the application verified its signature.
+$actualHash = ''
+try {
+    $actualHash = (Get-FileHash -LiteralPath $ZipPath -Algorithm SHA256 -ErrorAction Stop).Hash
+} catch {
+    Write-Log "The archive could not be read: $($_.Exception.Message)"
+}
+if ([string]::IsNullOrEmpty($Sha256) -or $actualHash -ne $Sha256) {
+    Stop-Update "The archive is not the one the application verified (SHA-256 $actualHash, expected $Sha256)"
+}
+
 Remove-Quietly $Staging
 New-Item -ItemType Directory -Path $Staging -Force | Out-Null
 
@@ -99,20 +127,19 @@ try {
     }
 }
 if (-not $extracted) {
-    Write-Log "ERROR: The archive could not be extracted; the current version is kept"
-    Remove-Quietly $Staging
-    Start-Application
-    exit 1
+    Stop-Update "The archive could not be extracted"
 }
 
 $exeFile = Get-ChildItem -LiteralPath $Staging -Recurse -File -Force |
     Where-Object { $_.Name -eq $ExeName } | Select-Object -First 1
-if ($exeFile) {
-    $Payload = $exeFile.DirectoryName
-    Write-Log "Payload folder: $Payload"
-} else {
-    $Payload = $Staging
-    Write-Log "WARNING: $ExeName is not in the archive; its whole content is the payload"
+if (-not $exeFile) {
+    Stop-Update "$ExeName is not in the archive, so its version cannot be checked"
+}
+$Payload = $exeFile.DirectoryName
+Write-Log "Payload folder: $Payload"
+$packageVersion = [string]$exeFile.VersionInfo.ProductVersion
+if ((Get-Precedence $packageVersion) -cne (Get-Precedence $ExpectedVersion)) {
+    Stop-Update "The archive holds version '$packageVersion', not $ExpectedVersion as the update feed announced"
 }
 
 Write-Log "Backing up $TargetDir to $Backup"

@@ -6,9 +6,11 @@
 #include <stdexcept>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "app/services/update/portable_update_exception.h"
+#include "app/services/update/semantic_version.h"
 #include "app/services/update/update_log.h"
 #include "async/loop.h"
 #include "self_update/archive_extractor.h"
@@ -39,6 +41,31 @@ bool pathExists(const QString& path) {
 }
 
 bool isRealFolder(const QFileInfo& info) { return info.isDir() && !info.isSymLink(); }
+
+// Whether `path`, every link on its way followed, is a file inside `folder` (which becomes the
+// application folder as it is, so that what lies inside it now lies inside that then).
+bool liesInside(const QString& path, const QString& folder) {
+  const QString real = QFileInfo(path).canonicalFilePath();
+  const QString realFolder = QFileInfo(folder).canonicalFilePath();
+  return !real.isEmpty() && !realFolder.isEmpty() && real.startsWith(realFolder + u'/');
+}
+
+// The package's own version: the first line of the file "VERSION" beside its executable, which
+// must be the version the feed promised, or the update would be offered again at every start.
+void refuseAnotherVersion(const QString& payload, const std::string& promised) {
+  const QString path = payload + QStringLiteral("/VERSION");
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw std::runtime_error("the package holds no VERSION file beside its executable");
+  }
+  const std::string held = QString::fromUtf8(file.read(256)).section(u'\n', 0, 0).trimmed().toStdString();
+  const auto heldVersion = SemanticVersion::parse(held);
+  const auto promisedVersion = SemanticVersion::parse(promised);
+  if (!heldVersion || !promisedVersion || *heldVersion != *promisedVersion) {
+    throw std::runtime_error("the package holds version \"" + held + "\", not " + promised +
+                             " as the update feed announced");
+  }
+}
 
 QString reasonOf(const std::exception& error) { return QString::fromStdString(error.what()); }
 
@@ -182,17 +209,17 @@ QCoro::Task<void> installUpdateOnLinux(LinuxUpdateJob job, std::shared_ptr<Updat
   try {
     log.write("Extracting " + job.archivePath + " to " + folders.package());
     co_await unpack(job.archivePath, folders.package());
-    if (const auto found = findPayload(folders.package(), job.executableName)) {
-      payload = *found;
-      log.write("Payload folder: " + payload);
-    } else {
-      payload = folders.package();
-      log.write("WARNING: " + job.executableName + " is not in the package; its whole content is the payload");
+    const auto found = findPayload(folders.package(), job.executableName);
+    if (!found) throw std::runtime_error("the package does not hold " + job.executableName.toStdString());
+    payload = *found;
+    log.write("Payload folder: " + payload);
+    refuseAnotherVersion(payload, job.version);
+    const QString executable = payload + u'/' + job.executableName;
+    if (!liesInside(executable, payload)) {
+      throw std::runtime_error(job.executableName.toStdString() + " leads outside the folder it is started from");
     }
     log.write("Copying " + payload + " to " + folders.application);
     carryOver(files, folders.application, payload);
-    const QString executable = payload + u'/' + job.executableName;
-    if (!QFileInfo(executable).isFile()) throw std::runtime_error(job.executableName.toStdString() + " is missing");
     files.makeExecutable(executable);
   } catch (const std::exception& error) {
     log.write("ERROR: The update could not be prepared: " + reasonOf(error));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -15,12 +16,14 @@ struct LinuxUpdateJob {
   QString applicationFolder;  // resolved
   QString executableName;
   QString archivePath;        // verified
+  std::string version;        // the one the feed promised
   QStringList arguments;      // for the new version
   long processId = 0;
 };
 
 // Puts a verified package in place of the application folder and starts the new executable.
-// The package is unpacked into a staging folder beside the application folder; the files of
+// The package is unpacked into a staging folder beside the application folder; it must hold
+// the executable, and beside it a file "VERSION" with the version promised. The files of
 // the current folder that the package lacks (its log, anything the user added) are carried
 // over, so the result is what copying the package over the folder would give. The folders are
 // then swapped by renaming, the old one kept until the new executable has started and put

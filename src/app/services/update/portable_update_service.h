@@ -12,7 +12,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/services/update/appcast.h"
 #include "app/services/update/portable_detector.h"
+#include "app/services/update/update_attempt.h"
 #include "process_launch/process_launch.h"
 
 namespace zovra::app {
@@ -21,19 +23,31 @@ namespace zovra::app {
 // size is unknown), the bytes received and the size announced (0 when none was).
 using DownloadProgress = std::function<void(double progress, std::int64_t received, std::int64_t total)>;
 
-// A downloaded package whose signature verified. Only the service makes one, so nothing else
-// can be handed to applyUpdateAndRestart.
+// A downloaded package whose signature verified, and the version the feed promised for it.
+// Only the service makes one, so nothing else can be handed to applyUpdateAndRestart.
 class DownloadedUpdate {
  public:
   const QString& archivePath() const { return _archivePath; }
+  const std::string& version() const { return _version; }
 
  private:
   friend class PortableUpdateService;
-  DownloadedUpdate(QString archivePath, QString signature)
-      : _archivePath(std::move(archivePath)), _signature(std::move(signature)) {}
+  DownloadedUpdate(QString archivePath, QString signature, std::string version)
+      : _archivePath(std::move(archivePath)), _signature(std::move(signature)), _version(std::move(version)) {}
 
   QString _archivePath;
   QString _signature;
+  std::string _version;
+};
+
+// How far a download may go before it fails.
+struct DownloadLimits {
+  // Nothing received for this long.
+  std::chrono::milliseconds stall = std::chrono::seconds(30);
+  // Not complete after this long, however steadily it arrives.
+  std::chrono::milliseconds total = std::chrono::minutes(30);
+  // The most a package may hold when the feed announces no size for it.
+  std::int64_t largestPackage = std::int64_t{1} << 30;
 };
 
 // Downloads a portable copy's new version, verifies it against the publisher's key and puts
@@ -43,8 +57,6 @@ class DownloadedUpdate {
 // (ReadOnlyStorageException when the application folder cannot be written).
 class PortableUpdateService {
  public:
-  // A download that receives nothing for this long has failed.
-  static constexpr std::chrono::seconds kStallLimit{30};
   // Lets the console and the new process get going before this one ends.
   static constexpr std::chrono::milliseconds kExitDelay{250};
 
@@ -60,35 +72,53 @@ class PortableUpdateService {
     QProcessEnvironment environment;
     process_launch::ProcessLauncher launch;
     std::function<void(int exitCode)> exitProcess;
+    DownloadLimits limits{};
+    // The version this copy last began to install.
+    std::shared_ptr<UpdateAttempt> attempt{};
   };
 
   explicit PortableUpdateService(Context context);
 
   // This process: its detector, the built-in key, the system's temporary folder, detached
-  // starts and the application's exit.
+  // starts, the application's exit and the device preferences.
   static Context systemContext(QStringList relaunchArguments);
 
   const PortableDetector& detector() const { return *_context.detector; }
 
-  // Downloads `url` as "update.zip" into a new download folder and verifies it against
-  // `signature` (from the update feed), refusing at once when there is none. A new download
-  // first removes the folder of the previous one.
-  QCoro::Task<DownloadedUpdate> downloadZip(DownloadProgress onProgress, QString url, std::optional<QString> signature);
+  // Whether putting `version` in place failed before: it is then only tried on request.
+  bool failedBefore(const std::string& version) const;
+
+  // Removes the download folders that earlier attempts left in the temporary folder (the
+  // Windows apply script leaves its own behind).
+  void removeLeftoverDownloads();
+
+  // Downloads the package as "update.zip" into a new download folder and verifies it against
+  // its signature from the update feed, refusing at once when there is none. It may hold no
+  // more than the size the feed announces (else the limits' largest package) and must arrive
+  // within the limits' times. A new download first removes the folder of the previous one; a
+  // failed one removes its own.
+  QCoro::Task<DownloadedUpdate> downloadZip(DownloadProgress onProgress, PortablePackage package);
 
   // Puts the update in place and ends the process with exit code 0 after kExitDelay: the task
-  // never completes then. Throws when the update cannot be applied; the application then
-  // keeps running, its folder as it was.
+  // never completes then. The package must hold the version the feed promised: on Linux it is
+  // checked here, on Windows by the apply script, which also checks the archive's SHA-256
+  // again. Throws when the update cannot be applied; the application then keeps running, its
+  // folder as it was, and the download folder is removed.
   QCoro::Task<void> applyUpdateAndRestart(DownloadedUpdate update);
 
  private:
-  void verify(const DownloadedUpdate& update) const;
+  // The archive's SHA-256, read in the same pass as its verified signature.
+  QByteArray verify(const DownloadedUpdate& update) const;
+  void removeDownloadFolder();
+  QCoro::Task<void> putInPlace(DownloadedUpdate update);
   QCoro::Task<void> applyOnLinux(DownloadedUpdate update);
-  void launchWindowsScript(const DownloadedUpdate& update);
+  void launchWindowsScript(const DownloadedUpdate& update, const QByteArray& sha256);
   QCoro::Task<void> exitAfterDelay();
 
   Context _context;
   QNetworkAccessManager _network;
-  QString _previousDownloadFolder;
+  // The folder of the last download, until it is removed.
+  QString _downloadFolder;
 };
 
 }  // namespace zovra::app

@@ -53,16 +53,30 @@ QCoro::Task<FeedResult> fetchDsnAndLatestVersion(UpdateFeedSettings settings,
     QNetworkAccessManager network;
     std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(address)));
     bool timedOut = false;
-    // The reply is aborted on a later turn: the timer's own callback must not finish the wait.
-    const async::Timer limit = async::scheduler().callAfter(kUpdateFeedTimeLimit, [&timedOut, target = reply.get()] {
-      timedOut = true;
+    bool tooLarge = false;
+    // The reply is aborted on a later turn: finishing it inside a callback of its own or of the
+    // timer would resume this coroutine there.
+    const auto abortLater = [target = reply.get()] {
       QMetaObject::invokeMethod(target, &QNetworkReply::abort, Qt::QueuedConnection);
+    };
+    const async::Timer limit = async::scheduler().callAfter(kUpdateFeedTimeLimit, [&timedOut, abortLater] {
+      timedOut = true;
+      abortLater();
     });
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+                     [&tooLarge, abortLater](qint64 received, qint64 total) {
+                       if (tooLarge || (received <= kLargestUpdateFeed && total <= kLargestUpdateFeed)) return;
+                       tooLarge = true;
+                       abortLater();
+                     });
     auto finished = qCoro(reply.get()).waitForFinished();
     co_await finished;
     if (timedOut) {
       throw FeedRequestError("the update feed did not arrive within " + std::to_string(kUpdateFeedTimeLimit.count()) +
                              " s");
+    }
+    if (tooLarge) {
+      throw FeedRequestError("the update feed is larger than " + std::to_string(kLargestUpdateFeed) + " bytes");
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 0) throw FeedRequestError("no answer from the update feed (" + networkErrorName(reply->error()) + ")");

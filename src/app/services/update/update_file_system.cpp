@@ -1,7 +1,13 @@
 #include "app/services/update/update_file_system.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -75,15 +81,22 @@ void UpdateFileSystem::removeAll(const QString& path) {
 }
 
 void UpdateFileSystem::makeExecutable(const QString& path) {
-  std::error_code error;
-  const fs::perms current = fs::status(native(path), error).permissions();
-  check("Cannot read the permissions of", path, error);
-  fs::perms execute = fs::perms::none;
-  if ((current & fs::perms::owner_read) != fs::perms::none) execute |= fs::perms::owner_exec;
-  if ((current & fs::perms::group_read) != fs::perms::none) execute |= fs::perms::group_exec;
-  if ((current & fs::perms::others_read) != fs::perms::none) execute |= fs::perms::others_exec;
-  fs::permissions(native(path), execute, fs::perm_options::add, error);
-  check("Cannot make executable", path, error);
+  // Opened without following a link, so that the mode set is that of this very file.
+  const int file = ::open(native(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (file < 0 && errno == ELOOP) return;
+  if (file < 0) fail("Cannot make executable", path, std::strerror(errno));
+  struct stat status {};
+  int result = ::fstat(file, &status);
+  if (result == 0) {
+    mode_t execute = 0;
+    if (status.st_mode & S_IRUSR) execute |= S_IXUSR;
+    if (status.st_mode & S_IRGRP) execute |= S_IXGRP;
+    if (status.st_mode & S_IROTH) execute |= S_IXOTH;
+    result = ::fchmod(file, (status.st_mode & 07777) | execute);
+  }
+  const int failure = errno;
+  ::close(file);
+  if (result != 0) fail("Cannot make executable", path, std::strerror(failure));
 }
 
 }  // namespace zovra::app

@@ -37,7 +37,8 @@ class UpdateFileSystem {
   virtual void rename(const QString& from, const QString& to);
   // A folder tree, a file or a link; nothing happens when the path does not exist.
   virtual void removeAll(const QString& path);
-  // Lets everyone who may read the file also run it.
+  // Lets everyone who may read the file also run it. A link is left as it is: its target is
+  // never changed through it.
   virtual void makeExecutable(const QString& path);
 };
 

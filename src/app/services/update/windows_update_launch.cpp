@@ -20,14 +20,15 @@ QString windowsPowerShellPath(const QProcessEnvironment& environment) {
 
 WindowsUpdateLaunch windowsUpdateLaunch(const QString& powerShell, const QString& scriptPath,
                                         const QString& applicationFolder, const QString& archivePath,
-                                        const QString& executableName, long processId) {
+                                        const QString& executableName, long processId, const QString& version,
+                                        const QString& sha256) {
   return WindowsUpdateLaunch{
       powerShell,
       {QStringLiteral("-NoProfile"), QStringLiteral("-ExecutionPolicy"), QStringLiteral("Bypass"),
        QStringLiteral("-WindowStyle"), QStringLiteral("Hidden"), QStringLiteral("-File"), withBackslashes(scriptPath),
        QStringLiteral("-TargetDir"), withBackslashes(applicationFolder), QStringLiteral("-ZipPath"),
        withBackslashes(archivePath), QStringLiteral("-ExeName"), executableName, QStringLiteral("-AppPid"),
-       QString::number(processId)},
+       QString::number(processId), QStringLiteral("-ExpectedVersion"), version, QStringLiteral("-Sha256"), sha256},
       folderOf(scriptPath)};
 }
 

@@ -20,9 +20,12 @@ struct WindowsUpdateLaunch {
 // the application's or the current folder is started in its place.
 QString windowsPowerShellPath(const QProcessEnvironment& environment);
 
-// Paths are given with either separator and are passed on with backslashes.
+// Paths are given with either separator and are passed on with backslashes. The script puts
+// the archive in place only while its SHA-256 is `sha256` (hex) and its executable holds
+// `version`.
 WindowsUpdateLaunch windowsUpdateLaunch(const QString& powerShell, const QString& scriptPath,
                                         const QString& applicationFolder, const QString& archivePath,
-                                        const QString& executableName, long processId);
+                                        const QString& executableName, long processId, const QString& version,
+                                        const QString& sha256);
 
 }  // namespace zovra::app

@@ -18,7 +18,9 @@ struct FirestoreSettings {
   // A connection that went silent (a network that holds packets without failing) is found by
   // pings: one after this long without traffic, and the connection counts as dead when its
   // answer takes longer than the timeout. The mobile clients' interval; a server may ask for
-  // fewer pings (a GOAWAY "too_many_pings"), after which gRPC sends them half as often.
+  // fewer pings (a GOAWAY "too_many_pings"), after which gRPC sends them half as often on that
+  // channel, doubling the interval again at each such answer; the live streams open again at
+  // once on a new connection.
   std::chrono::milliseconds keepaliveInterval{30000};
   std::chrono::milliseconds keepaliveTimeout{10000};
   // A request (a commit, a read, a query) that got no answer in this time fails; one that was

@@ -64,6 +64,28 @@ void GrpcConnection::open() {
   if (_stub) _dropped.push_back(std::move(_stub));
   _stub = v1::Firestore::NewStub(_channel);
   ++_generation;
+  watch(_channel, _generation);
+}
+
+void GrpcConnection::watch(std::shared_ptr<grpc::Channel> channel, std::uint64_t generation) {
+  // gRPC tells of state changes only to a blocked waiter. One thread per channel waits for
+  // them for as long as the channel lives, which is the process's life; the connection too
+  // lives that long.
+  std::thread([this, channel, generation] {
+    grpc_connectivity_state state = channel->GetState(false);
+    for (;;) {
+      if (!channel->WaitForStateChange(state, std::chrono::system_clock::now() + std::chrono::hours(1))) continue;
+      // A connection lost and made again between two looks still counts.
+      if (state == GRPC_CHANNEL_READY) deliverToLoop([this, generation] { connectionLeft(generation); });
+      state = channel->GetState(false);
+    }
+  }).detach();
+}
+
+void GrpcConnection::connectionLeft(std::uint64_t generation) {
+  // The streams on it may wait long for their end: a server that sent GOAWAY may keep them
+  // open without serving them, and a dead network is found only by a ping.
+  if (generation == _generation) _reconnect.add(_generation);
 }
 
 QCoro::Task<bool> GrpcConnection::connected(std::chrono::system_clock::time_point deadline) {
@@ -88,7 +110,7 @@ QCoro::Task<bool> GrpcConnection::connected(std::chrono::system_clock::time_poin
 void GrpcConnection::drop(std::uint64_t generation) {
   if (generation != _generation) return;
   open();
-  _replaced.add(_generation);
+  _reconnect.add(_generation);
 }
 
 }  // namespace zovra::backend

@@ -19,7 +19,10 @@ namespace v1 = google::firestore::v1;
 // The connection to one database address: a gRPC channel that pings its peer to find a
 // silent network, shared by every client made with the same address and timings. When a
 // request sent on it goes unanswered, the channel is dropped for a new one (with a connection
-// of its own), and the live streams are told to move over. Used on the loop.
+// of its own), and the live streams are told to move over. They are told as well when the
+// connection they run on goes away: the server sent GOAWAY (for instance "too_many_pings",
+// after which gRPC pings half as often on this channel), or the network dropped it. Used on
+// the loop.
 class GrpcConnection {
  public:
   static std::shared_ptr<GrpcConnection> to(const FirestoreSettings& settings);
@@ -34,15 +37,20 @@ class GrpcConnection {
   QCoro::Task<bool> connected(std::chrono::system_clock::time_point deadline);
 
   // A request on the channel of `generation` went unanswered: unless that channel was already
-  // dropped, make a new one and announce its generation on replacements().
+  // dropped, make a new one and announce its generation on reconnections().
   void drop(std::uint64_t generation);
-  async::Stream<std::uint64_t> replacements() const { return _replaced.stream(); }
+  // The generation of the channel on which the live streams are to open again now: a new
+  // channel, or the same one after its connection went away.
+  async::Stream<std::uint64_t> reconnections() const { return _reconnect.stream(); }
 
   // Not for callers: connections are shared through to().
   explicit GrpcConnection(FirestoreSettings settings);
 
  private:
   void open();
+  // Tells of each time the channel of `generation` leaves the connected state.
+  void watch(std::shared_ptr<grpc::Channel> channel, std::uint64_t generation);
+  void connectionLeft(std::uint64_t generation);
 
   FirestoreSettings _settings;
   std::shared_ptr<grpc::Channel> _channel;
@@ -51,7 +59,7 @@ class GrpcConnection {
   // A channel must outlive every call made on it, and a cancelled call still finishes on
   // gRPC's threads after its owner let go: dropped channels are kept, never released.
   std::vector<std::unique_ptr<v1::Firestore::Stub>> _dropped;
-  async::StreamController<std::uint64_t> _replaced;
+  async::StreamController<std::uint64_t> _reconnect;
 };
 
 }  // namespace zovra::backend

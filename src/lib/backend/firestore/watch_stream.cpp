@@ -15,8 +15,8 @@ std::shared_ptr<WatchStream> WatchStream::start(std::shared_ptr<FirestoreClient>
   auto stream = std::make_shared<WatchStream>(std::move(client), std::move(target), std::move(onSnapshot),
                                               std::move(onError));
   std::weak_ptr<WatchStream> weak = stream;
-  stream->_replacements = stream->_client->connection().replacements().subscribe([weak](std::uint64_t) {
-    if (auto self = weak.lock()) self->moveToNewChannel();
+  stream->_reconnections = stream->_client->connection().reconnections().subscribe([weak](std::uint64_t) {
+    if (auto self = weak.lock()) self->reopenAtOnce();
   });
   stream->connect();
   return stream;
@@ -36,11 +36,11 @@ void WatchStream::stop() {
   _stopped = true;
   ++_attempt;
   _retryTimer.cancel();
-  _replacements.cancel();
+  _reconnections.cancel();
   closeCall();
 }
 
-void WatchStream::moveToNewChannel() {
+void WatchStream::reopenAtOnce() {
   if (_stopped) return;
   _retryTimer.cancel();
   connect();

@@ -20,9 +20,10 @@ class ListenCall;
 // A live view of one target (a document or a query) over the Listen stream. It owns its
 // target's state, delivers each consistent snapshot that differs from the last one, and keeps
 // listening through failures: it reopens the stream with the last resume token after a
-// growing wait (back to the shortest once the stream is current again), at once on a new
-// channel when the connection dropped a silent one, and reports a refusal by the server as an
-// error before trying again. Lives on the loop; the handlers run there.
+// growing wait (back to the shortest once the stream is current again), at once when the
+// connection replaced its channel or the stream's connection went away (a GOAWAY, a dropped
+// network), and reports a refusal by the server as an error before trying again. Lives on
+// the loop; the handlers run there.
 class WatchStream : public std::enable_shared_from_this<WatchStream> {
  public:
   using SnapshotHandler = std::function<void(const std::vector<v1::Document>&)>;
@@ -45,7 +46,7 @@ class WatchStream : public std::enable_shared_from_this<WatchStream> {
   void onClosed(std::uint64_t attempt, const grpc::Status& status);
   void retryLater();
   void closeCall();
-  void moveToNewChannel();
+  void reopenAtOnce();
 
   std::shared_ptr<FirestoreClient> _client;
   v1::Target _target;
@@ -57,7 +58,7 @@ class WatchStream : public std::enable_shared_from_this<WatchStream> {
   bool _stopped = false;
   std::chrono::milliseconds _nextDelay;
   async::Timer _retryTimer;
-  async::Subscription _replacements;
+  async::Subscription _reconnections;
 };
 
 }  // namespace zovra::backend

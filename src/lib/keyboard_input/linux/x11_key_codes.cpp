@@ -29,6 +29,10 @@ const char* xkbKeyName(PhysicalKey key) {
     case PhysicalKey::shiftLeft: return "LFSH";
     case PhysicalKey::altLeft: return "LALT";
     case PhysicalKey::metaLeft: return "LWIN";
+    case PhysicalKey::controlRight: return "RCTL";
+    case PhysicalKey::shiftRight: return "RTSH";
+    case PhysicalKey::altRight: return "RALT";
+    case PhysicalKey::metaRight: return "RWIN";
   }
   return nullptr;
 }

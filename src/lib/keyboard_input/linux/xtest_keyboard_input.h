@@ -12,6 +12,7 @@ namespace zovra::keyboard_input {
 class XTestKeyboardInput final : public KeyboardInput {
  public:
   void sendKeyEvent(PhysicalKey key, KeyAction action) override;
+  std::optional<PhysicalKey> heldKey(const std::vector<PhysicalKey>& keys) override;
 
  private:
   _XDisplay* connection();

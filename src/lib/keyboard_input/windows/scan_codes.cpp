@@ -19,6 +19,10 @@ std::optional<ScanCode> scanCodeOf(PhysicalKey key) {
     case PhysicalKey::shiftLeft: return ScanCode{0x2A, false};
     case PhysicalKey::altLeft: return ScanCode{0x38, false};
     case PhysicalKey::metaLeft: return ScanCode{0x5B, true};
+    case PhysicalKey::controlRight: return ScanCode{0x1D, true};
+    case PhysicalKey::shiftRight: return ScanCode{0x36, false};
+    case PhysicalKey::altRight: return ScanCode{0x38, true};
+    case PhysicalKey::metaRight: return ScanCode{0x5C, true};
   }
   return std::nullopt;
 }

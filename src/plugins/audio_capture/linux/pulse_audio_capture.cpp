@@ -187,6 +187,9 @@ PulseRecording::Listener PulseAudioCapture::listenerFor(std::uint64_t attempt) {
   listener.failed = [this, attempt](std::string error) {
     if (!current(attempt)) return;
     endReadings();
+    // No more audio comes, and no timer reads silence any more: the display must not keep
+    // the last loud reading for the rest of the session.
+    for (const auto& reader : _levelReaders) reader->sink.add(kSilentLevelDb);
     if (_relay) _relay->addError(std::make_exception_ptr(AudioCaptureError(error)));
   };
   return listener;

@@ -53,7 +53,9 @@ void Win32HotKeys::grab(const HotKey& hotKey) {
                              ": only function and keypad keys can be hot keys here.");
   }
   const int id = ++_lastId;
-  if (!RegisterHotKey(_window->handle(), id, modifierFlagsOf(hotKey.modifiers), *virtualKey)) {
+  // A key held down repeats; each repeat would run the action again (a second Stop, a second
+  // insertion).
+  if (!RegisterHotKey(_window->handle(), id, modifierFlagsOf(hotKey.modifiers) | MOD_NOREPEAT, *virtualKey)) {
     const DWORD error = GetLastError();
     if (error == ERROR_HOTKEY_ALREADY_REGISTERED) {
       throw HotKeyTakenError("Cannot register the hot key " + hotKey.toString() +
