@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -230,7 +231,12 @@ long long memoryBytes(const std::string& key) {
   }
   return 0;
 }
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// Starts the peak afresh from what is resident now, after the allocator has handed back what
+// earlier work freed: otherwise memory kept from before would hide the task's own peak.
+void resetPeak() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 Patient patientOnRecord() {
   const std::string paragraph(900, 'h');
@@ -328,8 +334,8 @@ void BM_TaskRequest(benchmark::State& state) {
   long long peak = 0;
   for (auto _ : state) {
     auto chat = s.generative->startChat(s.history);
-    const long long before = memoryBytes("VmRSS");
     resetPeak();
+    const long long before = memoryBytes("VmRSS");
     Sent sent;
     runTask(*chat, s.model, wav, pictures, 9, &sent);
     peak = std::max(peak, memoryBytes("VmHWM") - before);
