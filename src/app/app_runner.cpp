@@ -44,15 +44,22 @@ QCoro::Task<void> checkForInstalledUpdate(ui::UiEngine& engine, std::string feed
 }
 
 // Every run starts signed out, whatever the previous run left; each half is tried on its own.
-QCoro::Task<void> signOutAtStart(ui::UiEngine& engine) {
+QCoro::Task<void> signOutOfBackend(ui::UiEngine& engine) {
   try {
     const auto auth = engine.plugin<backend::BackendAuth>()->auth();
     co_await auth->signOut();
   } catch (...) {
     console::printLine("Error during initial sign out: " + async::errorText(std::current_exception()));
   }
+}
+
+// The other half, forgetting the stored Google credential (FirebaseAuthRepository::signOutGoogle),
+// is a round trip to the credential store: it starts with the backend and is awaited once the
+// first view is up, so that its wait overlaps the start. Nothing uses the credential meanwhile:
+// the store runs its jobs in the order they were asked for, and a sign-in's come after it.
+QCoro::Task<void> finishGoogleSignOut(QCoro::Task<void> forgetGoogle) {
   try {
-    co_await FirebaseAuthRepository::signOutGoogle();
+    co_await std::move(forgetGoogle);
   } catch (...) {
     console::printLine("Error during initial sign out: " + async::errorText(std::current_exception()));
   }
@@ -94,7 +101,8 @@ std::unique_ptr<QWidget> mainApplicationRoot(const StartUpContext& context, std:
 }  // namespace
 
 QCoro::Task<void> prepareWindow(std::shared_ptr<plugins::WindowControlPlugin> window,
-                                std::shared_ptr<plugins::DisplayInfoPlugin> displays) {
+                                std::shared_ptr<plugins::DisplayInfoPlugin> displays,
+                                std::shared_ptr<void> framesUntilShown) {
   co_await window->waitUntilReadyToShow();
   co_await window->setTitleBarStyle(plugins::TitleBarStyle::normal, false);
   if (co_await window->isFullScreen()) co_await window->leaveFullScreen();
@@ -106,6 +114,7 @@ QCoro::Task<void> prepareWindow(std::shared_ptr<plugins::WindowControlPlugin> wi
   co_await window->setMinimumSize(kLargeWindowMinimumSize);
   co_await window->setBackgroundColor(QColor(0, 0, 0, 0));
   co_await window->setSkipTaskbar(false);
+  framesUntilShown.reset();
   co_await window->show();
   co_await window->focus();
 }
@@ -133,7 +142,8 @@ QCoro::Task<void> appRunner(StartUpContext context, FeedResult feed) {
   auto displays = engine.plugin<plugins::DisplayInfoPlugin>();
 
   const auto network = engine.plugin<plugins::NetworkStatusPlugin>();
-  const plugins::ConnectivityReport connections = co_await network->checkConnectivity();
+  auto check = context.connections ? std::move(*context.connections) : network->checkConnectivity();
+  const plugins::ConnectivityReport connections = co_await std::move(check);
   if (isOfflineReport(connections)) {
     // Nothing else runs: no backend, no state container, no router, no hot keys, and the
     // window keeps the size and place the host gave it.
@@ -148,7 +158,7 @@ QCoro::Task<void> appRunner(StartUpContext context, FeedResult feed) {
   if (updateRequired && portable) {
     // Before the backend: a copy whose backend cannot start must still be able to repair itself.
     co_await window->ensureInitialized();
-    async::startDetached(prepareWindow(window, displays));
+    async::startDetached(prepareWindow(window, displays, engine.holdFrames()));
     context.showRootView(portableUpdateRoot(context, feed, window));
     co_return;
   }
@@ -157,6 +167,7 @@ QCoro::Task<void> appRunner(StartUpContext context, FeedResult feed) {
     co_await std::move(check);
   }
 
+  auto forgetGoogle = FirebaseAuthRepository::signOutGoogle();
   try {
     const auto core = engine.plugin<backend::BackendCore>();
     auto initialize = core->initializeApp(context.config.backend);
@@ -168,17 +179,20 @@ QCoro::Task<void> appRunner(StartUpContext context, FeedResult feed) {
     context.showRootView(startErrorScreen(engine, "The connection to the Zovra service could not be set up: " + reason));
     co_return;
   }
-  co_await signOutAtStart(engine);
+  co_await signOutOfBackend(engine);
   auto store = context.openPreferences();
 
   co_await window->ensureInitialized();
-  async::startDetached(prepareWindow(window, displays));
+  // The window is shown with the root view's first frame, which waits until the window is
+  // where the preparation puts it: the window appears once, at its final size and place.
+  async::startDetached(prepareWindow(window, displays, engine.holdFrames()));
 
   if (updateRequired) {
     context.showRootView(std::make_unique<UpdateRequiredScreen>(window, displays));
   } else {
     context.showRootView(mainApplicationRoot(context, std::move(store)));
   }
+  co_await finishGoogleSignOut(std::move(forgetGoogle));
 }
 
 }  // namespace zovra::app

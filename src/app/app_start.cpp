@@ -60,8 +60,11 @@ QCoro::Task<void> main(ui::UiEngine& engine) {
   }
   context.onRootContainer = [](const std::shared_ptr<state::Container>& root) { handlers->watchConsultation(root); };
 
-  // Each task is bound before it is awaited: no argument temporary inside a co_await.
+  // Each task is bound before it is awaited: no argument temporary inside a co_await. The feed's
+  // fetch and the connectivity check do not depend on each other: both start now, and each is
+  // awaited where start-up needs its answer.
   auto fetch = fetchDsnAndLatestVersion(updateFeedSettings(context.config), context.detector);
+  context.connections = engine.plugin<plugins::NetworkStatusPlugin>()->checkConnectivity();
   const FeedResult feed = co_await std::move(fetch);
   error_reporting::startErrorReporting(
       errorReportingOptions(feed.dsn, context.config, "zovra@" + context.version, crashFolder()));
