@@ -5,6 +5,16 @@
 # runs alone with `ctest -R`.
 set(ZOVRA_TEST_ENV_DIR ${CMAKE_SOURCE_DIR}/scripts/test-env)
 
+# NAME=value items that every test runs with beside its own (the asan preset sets the
+# sanitizers' options here).
+set(ZOVRA_TEST_ENVIRONMENT "" CACHE STRING "NAME=value items that every test runs with")
+
+function(zovra_test_environment test)
+  if(ZOVRA_TEST_ENVIRONMENT)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT ${ZOVRA_TEST_ENVIRONMENT})
+  endif()
+endfunction()
+
 function(zovra_add_test)
   cmake_parse_arguments(T "" "NAME;ENV;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_ENV)
@@ -24,4 +34,5 @@ function(zovra_add_test)
     add_test(NAME ${T_NAME} COMMAND ${ZOVRA_TEST_ENV_DIR}/${T_ENV} $<TARGET_FILE:${T_NAME}>)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_ENV};${T_LABELS}")
+  zovra_test_environment(${T_NAME})
 endfunction()

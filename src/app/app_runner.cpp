@@ -17,6 +17,7 @@
 #include "app/services/connectivity_provider.h"
 #include "app/services/preferences_store_provider.h"
 #include "app/services/restart_budget.h"
+#include "app/services/snackbar_message_provider.h"
 #include "app/services/ui_engine_provider.h"
 #include "app/services/update/portable_detector.h"
 #include "app/services/update/semantic_version.h"
@@ -45,15 +46,22 @@ QCoro::Task<void> checkForInstalledUpdate(ui::UiEngine& engine, std::string feed
 }
 
 // Every run starts signed out, whatever the previous run left; each half is tried on its own.
-QCoro::Task<void> signOutAtStart(ui::UiEngine& engine) {
+QCoro::Task<void> signOutOfBackend(ui::UiEngine& engine) {
   try {
     const auto auth = engine.plugin<backend::BackendAuth>()->auth();
     co_await auth->signOut();
   } catch (...) {
     console::printLine("Error during initial sign out: " + async::errorText(std::current_exception()));
   }
+}
+
+// The other half, forgetting the stored Google credential (FirebaseAuthRepository::signOutGoogle),
+// is a round trip to the credential store: it starts with the backend and is awaited once the
+// first view is up, so that its wait overlaps the start. Nothing uses the credential meanwhile:
+// the store runs its jobs in the order they were asked for, and a sign-in's come after it.
+QCoro::Task<void> finishGoogleSignOut(QCoro::Task<void> forgetGoogle) {
   try {
-    co_await FirebaseAuthRepository::signOutGoogle();
+    co_await std::move(forgetGoogle);
   } catch (...) {
     console::printLine("Error during initial sign out: " + async::errorText(std::current_exception()));
   }
@@ -66,7 +74,18 @@ std::unique_ptr<QWidget> portableUpdateRoot(const StartUpContext& context, const
       context.portableUpdates(), std::move(window), context.exitProcess);
 }
 
+// Once the view has bound its message area.
+void tellOfResetDeviceSettings(state::Container& root) {
+  try {
+    root.read(snackbarMessageProvider)->setMessage(PreferencesStore::kResetMessage);
+  } catch (...) {
+    console::printLine("The reset of the device settings could not be shown: " +
+                       async::errorText(std::current_exception()));
+  }
+}
+
 std::unique_ptr<QWidget> mainApplicationRoot(const StartUpContext& context, std::shared_ptr<PreferencesStore> store) {
+  const bool reset = store->wasReset();
   auto root = state::Container::create(
       {preferencesStoreProvider.overrideWithValue(std::move(store)), appConfigProvider.overrideWithValue(context.config),
        uiEngineProvider.overrideWithValue(context.engine), appRouterProvider.overrideWith(appRouter),
@@ -76,13 +95,16 @@ std::unique_ptr<QWidget> mainApplicationRoot(const StartUpContext& context, std:
          return std::make_unique<TaskListWidget>(std::move(container), false);
        })});
   if (context.onRootContainer) context.onRootContainer(root);
-  return buildApplicationRoot(root);
+  std::unique_ptr<QWidget> view = buildApplicationRoot(root);
+  if (reset) tellOfResetDeviceSettings(*root);
+  return view;
 }
 
 }  // namespace
 
 QCoro::Task<void> prepareWindow(std::shared_ptr<plugins::WindowControlPlugin> window,
-                                std::shared_ptr<plugins::DisplayInfoPlugin> displays) {
+                                std::shared_ptr<plugins::DisplayInfoPlugin> displays,
+                                std::shared_ptr<void> framesUntilShown) {
   co_await window->waitUntilReadyToShow();
   co_await window->setTitleBarStyle(plugins::TitleBarStyle::normal, false);
   if (co_await window->isFullScreen()) co_await window->leaveFullScreen();
@@ -94,6 +116,7 @@ QCoro::Task<void> prepareWindow(std::shared_ptr<plugins::WindowControlPlugin> wi
   co_await window->setMinimumSize(kLargeWindowMinimumSize);
   co_await window->setBackgroundColor(QColor(0, 0, 0, 0));
   co_await window->setSkipTaskbar(false);
+  framesUntilShown.reset();
   co_await window->show();
   co_await window->focus();
 }
@@ -121,7 +144,8 @@ QCoro::Task<void> appRunner(StartUpContext context, FeedResult feed) {
   auto displays = engine.plugin<plugins::DisplayInfoPlugin>();
 
   const auto network = engine.plugin<plugins::NetworkStatusPlugin>();
-  const plugins::ConnectivityReport connections = co_await network->checkConnectivity();
+  auto check = context.connections ? std::move(*context.connections) : network->checkConnectivity();
+  const plugins::ConnectivityReport connections = co_await std::move(check);
   if (isOfflineReport(connections)) {
     // Nothing else runs: no backend, no state container, no router, no hot keys, and the
     // window keeps the size and place the host gave it.
@@ -136,7 +160,7 @@ QCoro::Task<void> appRunner(StartUpContext context, FeedResult feed) {
   if (updateRequired && portable) {
     // Before the backend: a copy whose backend cannot start must still be able to repair itself.
     co_await window->ensureInitialized();
-    async::startDetached(prepareWindow(window, displays));
+    async::startDetached(prepareWindow(window, displays, engine.holdFrames()));
     context.showRootView(portableUpdateRoot(context, feed, window));
     co_return;
   }
@@ -145,6 +169,7 @@ QCoro::Task<void> appRunner(StartUpContext context, FeedResult feed) {
     co_await std::move(check);
   }
 
+  auto forgetGoogle = FirebaseAuthRepository::signOutGoogle();
   try {
     const auto core = engine.plugin<backend::BackendCore>();
     auto initialize = core->initializeApp(context.config.backend);
@@ -156,17 +181,20 @@ QCoro::Task<void> appRunner(StartUpContext context, FeedResult feed) {
     context.showRootView(startErrorScreen(engine, "The connection to the Zovra service could not be set up: " + reason));
     co_return;
   }
-  co_await signOutAtStart(engine);
+  co_await signOutOfBackend(engine);
   auto store = context.openPreferences();
 
   co_await window->ensureInitialized();
-  async::startDetached(prepareWindow(window, displays));
+  // The window is shown with the root view's first frame, which waits until the window is
+  // where the preparation puts it: the window appears once, at its final size and place.
+  async::startDetached(prepareWindow(window, displays, engine.holdFrames()));
 
   if (updateRequired) {
     context.showRootView(std::make_unique<UpdateRequiredScreen>(window, displays));
   } else {
     context.showRootView(mainApplicationRoot(context, std::move(store)));
   }
+  co_await finishGoogleSignOut(std::move(forgetGoogle));
 }
 
 }  // namespace zovra::app

@@ -10,6 +10,7 @@
 #include "app/services/update/appcast.h"
 #include "engine/ui_engine.h"
 #include "plugins/display_info/display_info_plugin.h"
+#include "plugins/network_status/network_status_plugin.h"
 #include "plugins/relaunch/relaunch_plugin.h"
 #include "plugins/window_control/window_control_plugin.h"
 #include "state/container.h"
@@ -37,13 +38,19 @@ struct StartUpContext {
   std::function<void(const std::shared_ptr<state::Container>&)> onRootContainer;
   // Puts the chosen root view on screen (the engine's root view).
   std::function<void(std::unique_ptr<QWidget>)> showRootView;
+  // The connectivity check when start-up began it beside the update feed's fetch; appRunner
+  // asks the connectivity monitor itself when none is given.
+  std::optional<QCoro::Task<plugins::ConnectivityReport>> connections;
 };
 
 // The window of the main application, each step awaited: normal title bar without its buttons,
 // out of full screen, maximised or minimised, 800 x 600, centred, at least 700 x 500, a fully
-// transparent background, in the taskbar, then shown and focused.
+// transparent background, in the taskbar, then shown and focused. `framesUntilShown` (a hold
+// of the engine's frames) is let go just before the window is shown: a window still hidden is
+// then shown once, at its final size and place.
 QCoro::Task<void> prepareWindow(std::shared_ptr<plugins::WindowControlPlugin> window,
-                                std::shared_ptr<plugins::DisplayInfoPlugin> displays);
+                                std::shared_ptr<plugins::DisplayInfoPlugin> displays,
+                                std::shared_ptr<void> framesUntilShown);
 
 // Restarts on the user's request (a "Try Again"): the restart count starts afresh.
 QCoro::Task<void> relaunchOnRequest(ui::UiEngine* engine);

@@ -20,7 +20,9 @@ namespace zovra::app {
 StartUpContext processStartUpContext(ui::UiEngine& engine) {
   StartUpContext context;
   context.engine = &engine;
-  context.config = loadAppConfig();
+  const QString configPath = defaultAppConfigPath();
+  context.config = loadAppConfig(configPath);
+  requireBackendOptions(context.config, configPath);
   context.version = QCoreApplication::applicationVersion().toStdString();
   context.detector = PortableDetector::system();
   context.openPreferences = [] { return PreferencesStore::openDefault(); };
@@ -45,16 +47,24 @@ QCoro::Task<void> main(ui::UiEngine& engine) {
   StartUpContext context;
   try {
     context = processStartUpContext(engine);
+  } catch (const AppConfigError& error) {
+    // Its message names the file, the entry or the variable already.
+    console::printLine(error.what());
+    showStartError(engine, error.what());
+    co_return;
   } catch (...) {
-    const std::string reason = async::errorText(std::current_exception());
-    console::printLine("The configuration could not be read: " + reason);
-    showStartError(engine, "The configuration could not be read: " + reason);
+    const std::string reason = "The configuration cannot be used: " + async::errorText(std::current_exception());
+    console::printLine(reason);
+    showStartError(engine, reason);
     co_return;
   }
   context.onRootContainer = [](const std::shared_ptr<state::Container>& root) { handlers->watchConsultation(root); };
 
-  // Each task is bound before it is awaited: no argument temporary inside a co_await.
+  // Each task is bound before it is awaited: no argument temporary inside a co_await. The feed's
+  // fetch and the connectivity check do not depend on each other: both start now, and each is
+  // awaited where start-up needs its answer.
   auto fetch = fetchDsnAndLatestVersion(updateFeedSettings(context.config), context.detector);
+  context.connections = engine.plugin<plugins::NetworkStatusPlugin>()->checkConnectivity();
   const FeedResult feed = co_await std::move(fetch);
   error_reporting::startErrorReporting(
       errorReportingOptions(feed.dsn, context.config, "zovra@" + context.version, crashFolder()));

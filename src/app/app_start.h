@@ -8,9 +8,9 @@
 namespace zovra::app {
 
 // What start-up takes from this process: the configuration beside the executable (throws
-// AppConfigError when it cannot be read), the version text the host carries, whether this
-// copy is portable, the device preferences store in the per-user data folder, the self-update
-// and the application's exit.
+// AppConfigError when it cannot be read or lacks a backend option), the version text the host
+// carries, whether this copy is portable, the device preferences store in the per-user data
+// folder, the self-update and the application's exit.
 StartUpContext processStartUpContext(ui::UiEngine& engine);
 
 // The application's entry, run once on the loop: keeps the console's lines in the log file,

@@ -86,9 +86,16 @@ void UiEngine::scheduleFrame() {
   QTimer::singleShot(0, &_loopContext, [this] { drawFrame(); });
 }
 
+std::shared_ptr<void> UiEngine::holdFrames() {
+  ++_frameHolds;
+  return std::shared_ptr<void>(nullptr, [weak = weak_from_this()](void*) {
+    if (auto engine = weak.lock(); engine && --engine->_frameHolds == 0) engine->scheduleFrame();
+  });
+}
+
 void UiEngine::drawFrame() {
   _frameScheduled = false;
-  if (!_view || !_view->hasContent()) return;
+  if (_frameHolds > 0 || !_view || !_view->hasContent()) return;
   _view->render();
   if (auto callback = std::exchange(_nextFrameCallback, {})) callback();
 }

@@ -66,6 +66,10 @@ class UiEngine : public std::enable_shared_from_this<UiEngine> {
   // application has set its root view.
   void setNextFrameCallback(std::function<void()> callback);
   void scheduleFrame();
+  // No frame is drawn while a hold returned here lives, so that what is being set up (the
+  // window's size and place before its first showing) is shown once, complete. The frame
+  // that waited is drawn when the last hold goes.
+  [[nodiscard]] std::shared_ptr<void> holdFrames();
   void reloadSystemFonts();
 
   void attachView(UiView* view);
@@ -86,6 +90,7 @@ class UiEngine : public std::enable_shared_from_this<UiEngine> {
   std::unique_ptr<QWidget> _pendingRoot;
   std::function<void()> _nextFrameCallback;
   bool _frameScheduled = false;
+  int _frameHolds = 0;
   QObject _loopContext;  // queued work of this engine dies with it
 };
 

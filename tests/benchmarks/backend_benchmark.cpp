@@ -11,12 +11,18 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QTimer>
+#include <QUrl>
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include "async/blocking_wait.h"
 #include "async/detached.h"
 #include "async/scheduler.h"
+#include "async/subscription.h"
 #include "backend/core/backend_error.h"
 #include "backend/firestore/firestore.h"
 #include "backend/firestore/value_codec.h"
@@ -84,71 +90,154 @@ double median(std::vector<double> samples) {
   return samples[samples.size() / 2];
 }
 
-// From the moment an awaited commit completes to the moment the document's listener delivers
-// the committed state (zero when it came first), and from the start of the write to that
-// delivery, on the loop, against the local emulator; medians of 200 writes.
+// Writes to one document through the kit, each awaited, while a listener of the document
+// watches for each write's snapshot.
+class CommitProbe {
+ public:
+  struct Figures {
+    std::vector<double> commits;           // start of the write -> the awaited commit completes
+    std::vector<double> commitToSnapshot;  // -> the listener has the written state (0 when it came first)
+    std::vector<double> writeToSnapshot;   // start of the write -> the listener has it
+  };
+
+  explicit CommitProbe(DocumentReference document) : _document(std::move(document)) {
+    _clock.start();
+    _subscription = _document.snapshots().subscribe(
+        [this](const DocumentSnapshot& snapshot) {
+          const auto sample = snapshot.data().find("sample");
+          _seen = sample != snapshot.data().end() && sample->second.is<std::int64_t>() ? sample->second.as<std::int64_t>() : 0;
+          _deliveredAt = _clock.nsecsElapsed();
+          if (_waiting && _seen == _awaited) _waiting->quit();
+        },
+        [](std::exception_ptr error) {
+          try {
+            std::rethrow_exception(error);
+          } catch (const std::exception& e) {
+            std::fprintf(stderr, "listen error: %s\n", e.what());
+          }
+        });
+  }
+
+  // Whether the listener holds the current state (a write made before may be lost otherwise:
+  // the emulator can drop a change committed while a listen target is being added).
+  bool listening() {
+    _awaited = 0;
+    return _seen == 0 || waitForSeen();
+  }
+
+  // Writes the samples `first` to `first + count - 1`; false (with what went wrong) when a
+  // snapshot never came.
+  bool write(std::int64_t first, int count, Figures& figures, std::string& problem) {
+    for (std::int64_t i = first; i < first + count; ++i) {
+      _awaited = i;
+      const qint64 started = _clock.nsecsElapsed();
+      async::blockingWait(_document.set({{"sample", i}, {"updated", serverTimestamp()}}, SetOptions::merged()));
+      const qint64 acknowledged = _clock.nsecsElapsed();
+      if (_seen != i && !waitForSeen()) {
+        problem = "no snapshot of sample " + std::to_string(i) + ", last seen " + std::to_string(_seen);
+        return false;
+      }
+      figures.commits.push_back(static_cast<double>(acknowledged - started) / 1e6);
+      figures.commitToSnapshot.push_back(static_cast<double>(std::max<qint64>(0, _deliveredAt - acknowledged)) / 1e6);
+      figures.writeToSnapshot.push_back(static_cast<double>(_deliveredAt - started) / 1e6);
+    }
+    return true;
+  }
+
+ private:
+  bool waitForSeen() {
+    QEventLoop loop;
+    _waiting = &loop;
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    _waiting = nullptr;
+    return _seen == _awaited;
+  }
+
+  DocumentReference _document;
+  QElapsedTimer _clock;
+  std::int64_t _seen = -1;
+  std::int64_t _awaited = -1;
+  qint64 _deliveredAt = 0;
+  QEventLoop* _waiting = nullptr;
+  async::Subscription _subscription;
+};
+
+// The emulator's own commit over its REST interface, on one kept-alive connection: what a write
+// costs the emulator itself, the floor for the kit's gRPC commit. Milliseconds per commit.
+std::vector<double> restCommits(quint16 port, const std::string& documentPath, int count) {
+  const std::string database = std::string("projects/") + testing::FirestoreEmulator::kProjectId + "/databases/(default)";
+  QNetworkAccessManager network;
+  QNetworkRequest request(QUrl(QString::fromStdString("http://127.0.0.1:" + std::to_string(port) + "/v1/" + database +
+                                                      "/documents:commit")));
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+  request.setRawHeader("Authorization", "Bearer owner");
+  std::vector<double> times;
+  QElapsedTimer clock;
+  for (int i = 0; i < count; ++i) {
+    const nlohmann::json write{{"update",
+                                {{"name", database + "/documents/" + documentPath},
+                                 {"fields", {{"sample", {{"integerValue", std::to_string(i)}}}}}}},
+                               {"updateMask", {{"fieldPaths", {"sample"}}}},
+                               {"updateTransforms", {{{"fieldPath", "updated"}, {"setToServerValue", "REQUEST_TIME"}}}}};
+    const QByteArray body = QByteArray::fromStdString(nlohmann::json{{"writes", {write}}}.dump());
+    clock.start();
+    std::unique_ptr<QNetworkReply> reply(network.post(request, body));
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
+      std::fprintf(stderr, "REST commit %d failed: %s\n", i, reply->readAll().constData());
+      return {};
+    }
+    times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+  }
+  return times;
+}
+
+// Against the local emulator, on the loop: how long an awaited commit takes, and how long
+// after it (or after the write began) the document's listener delivers the committed state;
+// medians. A freshly started emulator is a cold Java process: its first writes are timed apart
+// (cold_*), the figures without a prefix come after it has taken many writes. The emulator's
+// own REST commit, timed in the same run, is the floor (rest_commit_median_ms).
 void BM_CommitToSnapshot(benchmark::State& state) {
+  constexpr int kColdSamples = 50;
+  constexpr int kWarmUpWrites = 500;
   constexpr int kSamples = 200;
   testing::FirestoreEmulator emulator;
   emulator.start();
   Firestore db({testing::FirestoreEmulator::kProjectId, emulator.host(), false}, {});
   const DocumentReference patient = db.document("patients/bench");
   async::blockingWait(patient.set(patientDocument()));
-
-  QElapsedTimer clock;
-  clock.start();
-  std::int64_t seen = -1;
-  std::int64_t awaited = -1;
-  qint64 deliveredAt = 0;
-  QEventLoop* waiting = nullptr;
-  auto subscription = patient.snapshots().subscribe([&](const DocumentSnapshot& snapshot) {
-    const auto sample = snapshot.data().find("sample");
-    seen = sample != snapshot.data().end() && sample->second.is<std::int64_t>() ? sample->second.as<std::int64_t>() : 0;
-    deliveredAt = clock.nsecsElapsed();
-    if (waiting && seen == awaited) waiting->quit();
-  }, [](std::exception_ptr error) {
-    try { std::rethrow_exception(error); } catch (const std::exception& e) { std::fprintf(stderr, "listen error: %s\n", e.what()); }
-  });
-
-  // The emulator can lose a change committed while a listen target is being added: start
-  // committing once the listener holds the current state.
-  awaited = 0;
-  if (seen != 0) {
-    QEventLoop loop;
-    waiting = &loop;
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    waiting = nullptr;
+  CommitProbe probe(patient);
+  if (!probe.listening()) {
+    state.SkipWithError("the listener never delivered the first state");
+    return;
   }
 
-  std::vector<double> toSnapshot;
-  std::vector<double> writeToSnapshot;
-  std::vector<double> commits;
   for (auto _ : state) {
-    for (int i = 1; i <= kSamples; ++i) {
-      awaited = i;
-      const qint64 started = clock.nsecsElapsed();
-      async::blockingWait(patient.set({{"sample", i}, {"updated", serverTimestamp()}}, SetOptions::merged()));
-      const qint64 acknowledged = clock.nsecsElapsed();
-      if (seen != i) {
-        QEventLoop loop;
-        waiting = &loop;
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        loop.exec();
-        waiting = nullptr;
-      }
-      if (seen != i) {
-        state.SkipWithError(("no snapshot of sample " + std::to_string(i) + ", last seen " + std::to_string(seen)).c_str());
-        break;
-      }
-      commits.push_back(static_cast<double>(acknowledged - started) / 1e6);
-      toSnapshot.push_back(static_cast<double>(std::max<qint64>(0, deliveredAt - acknowledged)) / 1e6);
-      writeToSnapshot.push_back(static_cast<double>(deliveredAt - started) / 1e6);
+    CommitProbe::Figures cold, warmUp, warm;
+    std::string problem;
+    if (!probe.write(1, kColdSamples, cold, problem) ||
+        !probe.write(kColdSamples + 1, kWarmUpWrites, warmUp, problem) ||
+        !probe.write(kColdSamples + kWarmUpWrites + 1, kSamples, warm, problem)) {
+      state.SkipWithError(problem.c_str());
+      break;
     }
+    restCommits(emulator.port(), "patients/floor", kWarmUpWrites);
+    const std::vector<double> floor = restCommits(emulator.port(), "patients/floor", kSamples);
+    if (floor.empty()) {
+      state.SkipWithError("the emulator refused the REST commits");
+      break;
+    }
+    state.counters["cold_commit_median_ms"] = median(cold.commits);
+    state.counters["cold_write_to_snapshot_median_ms"] = median(cold.writeToSnapshot);
+    state.counters["commit_median_ms"] = median(warm.commits);
+    state.counters["commit_to_snapshot_median_ms"] = median(warm.commitToSnapshot);
+    state.counters["write_to_snapshot_median_ms"] = median(warm.writeToSnapshot);
+    state.counters["rest_commit_median_ms"] = median(floor);
   }
-  state.counters["commit_median_ms"] = median(commits);
-  state.counters["commit_to_snapshot_median_ms"] = median(toSnapshot);
-  state.counters["write_to_snapshot_median_ms"] = median(writeToSnapshot);
 }
 BENCHMARK(BM_CommitToSnapshot)->Iterations(1)->Unit(benchmark::kMillisecond);
 

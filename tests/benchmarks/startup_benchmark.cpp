@@ -1,7 +1,8 @@
 // Start-up of `zovra` beside a bare Qt Widgets window of the same size, empty and with one line
 // of text like the host's first view: each program is started as a process N times, in turn,
 // on the X server of DISPLAY (with no other client drawing on it), and the medians of
-// exec -> window mapped, exec -> first paint and the peak resident memory are reported.
+// exec -> window mapped, exec -> first paint, exec -> settled frame and the peak resident
+// memory are reported, the bare windows' figures beside zovra's.
 //
 // zovra starts as a physician's copy does, up to its sign-in screen: its update feed is served
 // on 127.0.0.1 by the benchmark itself (the running version: nothing to update), and its backend
@@ -9,19 +10,25 @@
 // before the sign-in screen). The first start's console output is checked for the sign-in
 // screen, so that an error screen is never what was timed.
 //
-// The first paint is seen from outside, as a user would see it: the X DAMAGE extension reports
-// every drawing on the screen (a damage object on the root window), and the first drawing that
-// falls inside the program's mapped top-level window counts. Qt windows have no background
-// that the server would fill on mapping, so that drawing is the program's own. Peak memory is
-// the process's maximum resident set (wait4), read after the window was closed.
+// What is painted is seen from outside, as a user would see it: the X DAMAGE extension reports
+// every drawing on the screen (a damage object on the root window), and a drawing that falls
+// inside the program's mapped top-level window counts as its paint. Qt windows have no
+// background that the server would fill on mapping, so that drawing is the program's own. The
+// settled frame is the first paint after the window's last change of size or place: a window
+// that is moved or resized after its first paint has not settled until it is painted where it
+// stays. A start ends once nothing has changed for a second after that frame; the window is
+// then closed, and peak memory is the process's maximum resident set (wait4).
 //
 // --idle S starts zovra once more and reads its resident memory once it has painted (after 2 s)
 // and again after S seconds without input, and the processor time it used in between.
+// --compare PATH also starts another build of zovra (a copy of an earlier build, say) in the
+// same rotation, so that both are measured under the same load.
 //
 //   scripts/test-env/keyring scripts/test-env/xvfb build/release/tests/startup_benchmark
-//       [--runs N] [--each] [--idle S]
+//       [--runs N] [--each] [--idle S] [--compare PATH]
 // (--each also prints every start's figures; the keyring gives the start-up's sign-out of the
-// stored Google credential a credential store to talk to.)
+// stored Google credential a credential store to talk to.) The machine's load average is
+// printed with the figures: the programs take turns, but a busy machine stretches them all.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -40,9 +47,7 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -52,6 +57,7 @@
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
+#include "support/loopback_listener.h"
 #include "support/x11_window_close.h"
 
 extern char** environ;
@@ -78,17 +84,10 @@ struct Program {
 class LoopbackFeed {
  public:
   LoopbackFeed() {
-    _socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (_socket < 0 || bind(_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(_socket, 16) != 0 ||
-        getsockname(_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      return;
-    }
-    _port = ntohs(address.sin_port);
-    _serving = std::thread([this] { serve(); });
+    const zovra::test_support::LoopbackListener listener = zovra::test_support::listenOnLoopback(16);
+    _socket = listener.socket;
+    _port = listener.port;
+    if (_socket >= 0) _serving = std::thread([this] { serve(); });
   }
   ~LoopbackFeed() {
     shutdown(_socket, SHUT_RDWR);
@@ -136,9 +135,11 @@ class LoopbackFeed {
 
 struct Run {
   double mappedMs = 0;
-  double paintedMs = 0;
-  double cpuMs = 0;  // of all its threads, until the first paint: steadier than wall time on a busy machine
+  double paintedMs = 0;  // the first paint
+  double settledMs = 0;  // the first paint after the last change of size or place
+  double cpuMs = 0;  // of all its threads, until the settled frame: steadier than wall time on a busy machine
   double peakMiB = 0;
+  double reshapes = 0;  // changes of size or place after the window was mapped
 };
 
 template <typename Reply>
@@ -154,6 +155,7 @@ struct Rectangle {
   bool intersects(const Rectangle& other) const {
     return x < other.x + other.width && other.x < x + width && y < other.y + other.height && other.y < y + height;
   }
+  bool operator==(const Rectangle&) const = default;
 };
 
 // What the X server shows: top-level windows being mapped, and every drawing on the screen.
@@ -186,7 +188,7 @@ class ScreenWatch {
     while (auto* event = xcb_poll_for_event(_connection)) std::free(event);
   }
 
-  enum class Seen { nothing, mapped, painted };
+  enum class Seen { nothing, mapped, reshaped, painted };
 
   // Waits until `deadline` for the next thing of interest.
   Seen next(Clock::time_point deadline) {
@@ -208,6 +210,13 @@ class ScreenWatch {
         auto geometry = owned(xcb_get_geometry_reply(_connection, xcb_get_geometry(_connection, map->window), nullptr));
         if (geometry) _windowArea = {geometry->x, geometry->y, geometry->width, geometry->height};
         return Seen::mapped;
+      }
+      if (type == XCB_CONFIGURE_NOTIFY && _window != XCB_WINDOW_NONE) {
+        auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event.get());
+        const Rectangle area{configure->x, configure->y, configure->width, configure->height};
+        if (configure->window != _window || area == _windowArea) continue;
+        _windowArea = area;
+        return Seen::reshaped;
       }
       if (type == _damageEventBase + XCB_DAMAGE_NOTIFY && _window != XCB_WINDOW_NONE) {
         auto* damage = reinterpret_cast<xcb_damage_notify_event_t*>(event.get());
@@ -294,8 +303,11 @@ struct Started {
   Run run;
 };
 
-// Starts the program and waits for its first paint.
-std::optional<Started> startUntilPainted(ScreenWatch& screen, const Program& program) {
+// How long a window must stay as it is after a paint for that paint to count as settled.
+constexpr auto kSettledFor = std::chrono::seconds(1);
+
+// Starts the program and waits until its window has settled.
+std::optional<Started> startUntilSettled(ScreenWatch& screen, const Program& program) {
   screen.drain();
   screen.forgetWindow();
   const Clock::time_point started = Clock::now();
@@ -306,24 +318,31 @@ std::optional<Started> startUntilPainted(ScreenWatch& screen, const Program& pro
   }
   Run run;
   const auto deadline = started + kWindowTimeLimit;
-  bool painted = false;
-  while (!painted && Clock::now() < deadline) {
-    switch (screen.next(deadline)) {
+  std::optional<Clock::time_point> settledAt;  // of the paint since the last change, if any
+  while (Clock::now() < deadline && !(settledAt && Clock::now() - *settledAt >= kSettledFor)) {
+    switch (screen.next(settledAt ? std::min(deadline, *settledAt + kSettledFor) : deadline)) {
       case ScreenWatch::Seen::mapped: run.mappedMs = Milliseconds(Clock::now() - started).count(); break;
+      case ScreenWatch::Seen::reshaped:
+        ++run.reshapes;
+        settledAt.reset();
+        break;
       case ScreenWatch::Seen::painted:
-        run.paintedMs = Milliseconds(Clock::now() - started).count();
-        run.cpuMs = processorMs(*pid);
-        painted = true;
+        if (run.paintedMs == 0) run.paintedMs = Milliseconds(Clock::now() - started).count();
+        if (!settledAt) {
+          settledAt = Clock::now();
+          run.settledMs = Milliseconds(*settledAt - started).count();
+          run.cpuMs = processorMs(*pid);
+        }
         break;
       case ScreenWatch::Seen::nothing:
         if (int status = 0; waitpid(*pid, &status, WNOHANG) == *pid) {
-          std::fprintf(stderr, "%s ended (status %d) before its window was painted\n", program.label.c_str(), status);
+          std::fprintf(stderr, "%s ended (status %d) before its window settled\n", program.label.c_str(), status);
           return std::nullopt;
         }
         break;
     }
   }
-  if (!painted) {
+  if (!settledAt) {
     std::fprintf(stderr, "%s: no painted window within %lld s\n", program.label.c_str(),
                  static_cast<long long>(kWindowTimeLimit.count()));
     kill(*pid, SIGKILL);
@@ -334,7 +353,7 @@ std::optional<Started> startUntilPainted(ScreenWatch& screen, const Program& pro
 }
 
 std::optional<Run> measure(ScreenWatch& screen, const Program& program) {
-  std::optional<Started> started = startUntilPainted(screen, program);
+  std::optional<Started> started = startUntilSettled(screen, program);
   if (!started) return std::nullopt;
   screen.requestClose(screen.window());
   started->run.peakMiB = reap(started->pid);
@@ -368,7 +387,7 @@ double processTimeMs(pid_t pid) {
 // Resident memory once started and after `seconds` without input, and the processor time of
 // that idle stretch.
 bool measureIdle(ScreenWatch& screen, const Program& program, int seconds) {
-  std::optional<Started> started = startUntilPainted(screen, program);
+  std::optional<Started> started = startUntilSettled(screen, program);
   if (!started) return false;
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const double residentAtStart = residentMiB(started->pid);
@@ -399,7 +418,7 @@ double median(std::vector<double> values) {
   return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// Medians of each figure, and the spread of the painted times.
+// Medians of each figure, and the spread of the settled times.
 struct Summary {
   Run median;
   double fastestMs = 0, slowestMs = 0;
@@ -412,10 +431,41 @@ Summary summarise(const std::vector<Run>& runs) {
     return median(values);
   };
   const auto [fastest, slowest] = std::minmax_element(
-      runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.paintedMs < b.paintedMs; });
-  return {{medianOf(&Run::mappedMs), medianOf(&Run::paintedMs), medianOf(&Run::cpuMs), medianOf(&Run::peakMiB)},
-          fastest->paintedMs,
-          slowest->paintedMs};
+      runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.settledMs < b.settledMs; });
+  return {{medianOf(&Run::mappedMs), medianOf(&Run::paintedMs), medianOf(&Run::settledMs), medianOf(&Run::cpuMs),
+           medianOf(&Run::peakMiB), medianOf(&Run::reshapes)},
+          fastest->settledMs,
+          slowest->settledMs};
+}
+
+// The machine's load average over the last minute.
+std::string loadAverage() {
+  std::ifstream file("/proc/loadavg");
+  std::string oneMinute;
+  file >> oneMinute;
+  return oneMinute.empty() ? "unknown" : oneMinute;
+}
+
+Program zovraAt(const std::string& label, const std::string& path, const LoopbackFeed& feed) {
+  return {label,
+          path,
+          {},
+          {{"ZOVRA_WEB_PORTAL_ADDRESS", feed.address()},
+           {"ZOVRA_BACKEND_API_KEY", "benchmark-api-key"},
+           {"ZOVRA_BACKEND_APP_ID", "1:1234:web:abcd"},
+           {"ZOVRA_BACKEND_PROJECT_ID", "demo-zovra"},
+           {"ZOVRA_BACKEND_FIRESTORE", "127.0.0.1:1"},
+           {"ZOVRA_BACKEND_FIRESTORE_TLS", "false"},
+           {"ZOVRA_BACKEND_IDENTITY_TOOLKIT", "http://127.0.0.1:1"},
+           {"ZOVRA_BACKEND_SECURE_TOKEN", "http://127.0.0.1:1"},
+           {"ZOVRA_BACKEND_STORAGE", "http://127.0.0.1:1"},
+           {"ZOVRA_ERROR_REPORTING_DSN", ""}},
+          {}};
+}
+
+void printRow(const std::string& label, const Run& run, const std::string& spread) {
+  std::printf("%-38s %9.1f %10.1f %10.1f %-15s %8.1f %9.1f %8.0f\n", label.c_str(), run.mappedMs, run.paintedMs,
+              run.settledMs, spread.c_str(), run.cpuMs, run.peakMiB, run.reshapes);
 }
 
 }  // namespace
@@ -424,6 +474,7 @@ int main(int argc, char** argv) {
   int runs = 10;
   bool each = false;
   int idleSeconds = 0;
+  std::string compared;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
@@ -431,10 +482,12 @@ int main(int argc, char** argv) {
       each = true;
     } else if (std::strcmp(argv[i], "--idle") == 0 && i + 1 < argc) {
       idleSeconds = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--compare") == 0 && i + 1 < argc) {
+      compared = argv[++i];
     } else {
       std::fprintf(stderr,
-                   "usage: %s [--runs N] [--each] [--idle S]   (on an X server of its own: scripts/test-env/keyring "
-                   "scripts/test-env/xvfb %s)\n",
+                   "usage: %s [--runs N] [--each] [--idle S] [--compare PATH]   (on an X server of its own: "
+                   "scripts/test-env/keyring scripts/test-env/xvfb %s)\n",
                    argv[0], argv[0]);
       return 2;
     }
@@ -444,10 +497,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "startup_benchmark: cannot serve the update feed on 127.0.0.1\n");
     return 2;
   }
-  char consoleFile[] = "/tmp/startup_benchmark_console_XXXXXX";
-  const int consoleDescriptor = mkstemp(consoleFile);
-  if (consoleDescriptor < 0) return 2;
-  close(consoleDescriptor);
 
   ScreenWatch screen;
   if (const std::string problem = screen.start(); !problem.empty()) {
@@ -455,26 +504,23 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const std::vector<Program> programs = {
+  std::vector<Program> programs = {
       {"bare window", STARTUP_BENCHMARK_BARE_WINDOW, {}, {}, {}},
       {"bare window with text", STARTUP_BENCHMARK_BARE_WINDOW, {"--text"}, {}, {}},
-      {"zovra",
-       STARTUP_BENCHMARK_ZOVRA,
-       {},
-       {{"ZOVRA_WEB_PORTAL_ADDRESS", feed.address()},
-        {"ZOVRA_BACKEND_API_KEY", "benchmark-api-key"},
-        {"ZOVRA_BACKEND_APP_ID", "1:1234:web:abcd"},
-        {"ZOVRA_BACKEND_PROJECT_ID", "demo-zovra"},
-        {"ZOVRA_BACKEND_FIRESTORE", "127.0.0.1:1"},
-        {"ZOVRA_BACKEND_FIRESTORE_TLS", "false"},
-        {"ZOVRA_BACKEND_IDENTITY_TOOLKIT", "http://127.0.0.1:1"},
-        {"ZOVRA_BACKEND_SECURE_TOKEN", "http://127.0.0.1:1"},
-        {"ZOVRA_BACKEND_STORAGE", "http://127.0.0.1:1"},
-        {"ZOVRA_ERROR_REPORTING_DSN", ""}},
-       {}},
+      zovraAt("zovra", STARTUP_BENCHMARK_ZOVRA, feed),
   };
+  if (!compared.empty()) programs.push_back(zovraAt("compared zovra", compared, feed));
+  constexpr size_t kBareWindows = 2;
+  // The first start of each zovra writes its console, to check that it reached the sign-in screen.
   std::vector<Program> firstStarts = programs;
-  firstStarts.back().output = consoleFile;
+  for (size_t p = kBareWindows; p < programs.size(); ++p) {
+    char consoleFile[] = "/tmp/startup_benchmark_console_XXXXXX";
+    const int consoleDescriptor = mkstemp(consoleFile);
+    if (consoleDescriptor < 0) return 2;
+    close(consoleDescriptor);
+    firstStarts[p].output = consoleFile;
+  }
+  const std::string loadAtStart = loadAverage();
   // One unmeasured start of each first, so that every measured start finds its files cached;
   // then the programs take turns, so that a change of the machine's load hits all alike.
   std::vector<std::vector<Run>> results(programs.size());
@@ -483,38 +529,45 @@ int main(int argc, char** argv) {
       std::optional<Run> run = measure(screen, round < 0 ? firstStarts[p] : programs[p]);
       if (!run) return 1;
       if (round < 0) {
-        if (p + 1 == programs.size() && !reachedSignIn(consoleFile)) {
-          std::fprintf(stderr, "zovra did not reach its sign-in screen; its console output is in %s\n", consoleFile);
+        if (p >= kBareWindows && !reachedSignIn(firstStarts[p].output)) {
+          std::fprintf(stderr, "%s did not reach its sign-in screen; its console output is in %s\n",
+                       programs[p].label.c_str(), firstStarts[p].output.c_str());
           return 1;
         }
         continue;
       }
       results[p].push_back(*run);
-      if (each) {
-        std::printf("%-30s %10.1f %11.1f %17s %8.1f %9.1f\n", programs[p].label.c_str(), run->mappedMs, run->paintedMs,
-                    "", run->cpuMs, run->peakMiB);
-      }
+      if (each) printRow(programs[p].label, *run, "");
     }
   }
 
-  std::printf("%d starts each, medians (painted: fastest-slowest; cpu: until the first paint)\n", runs);
-  std::printf("%-30s %10s %11s %17s %8s %9s\n", "", "mapped ms", "painted ms", "", "cpu ms", "peak MiB");
+  std::printf("%d starts each, medians; load average %s at the start, %s at the end\n", runs, loadAtStart.c_str(),
+              loadAverage().c_str());
+  std::printf("(settled: the first paint after the last change of size or place, fastest-slowest; cpu: until the "
+              "settled frame; reshapes: changes of size or place after mapping)\n");
+  std::printf("%-38s %9s %10s %10s %-15s %8s %9s %8s\n", "", "mapped ms", "painted ms", "settled ms", "", "cpu ms",
+              "peak MiB", "reshapes");
   std::vector<Summary> summaries;
   for (size_t p = 0; p < programs.size(); ++p) {
-    const Summary s = summarise(results[p]);
-    summaries.push_back(s);
-    std::printf("%-30s %10.1f %11.1f %8.1f-%-8.1f %8.1f %9.1f\n", programs[p].label.c_str(), s.median.mappedMs,
-                s.median.paintedMs, s.fastestMs, s.slowestMs, s.median.cpuMs, s.median.peakMiB);
+    summaries.push_back(summarise(results[p]));
+    const Summary& s = summaries.back();
+    char spread[32];
+    std::snprintf(spread, sizeof spread, "%.1f-%.1f", s.fastestMs, s.slowestMs);
+    printRow(programs[p].label, s.median, spread);
   }
-  const Run& zovra = summaries.back().median;
-  for (size_t p = 0; p + 1 < programs.size(); ++p) {
-    const Run& bare = summaries[p].median;
-    const std::string ratio = "zovra / " + programs[p].label;
-    std::printf("%-30s %9.2fx %10.2fx %17s %7.2fx %8.2fx\n", ratio.c_str(), zovra.mappedMs / bare.mappedMs,
-                zovra.paintedMs / bare.paintedMs, "", zovra.cpuMs / bare.cpuMs, zovra.peakMiB / bare.peakMiB);
+  for (size_t z = kBareWindows; z < programs.size(); ++z) {
+    const Run& zovra = summaries[z].median;
+    for (size_t p = 0; p < kBareWindows; ++p) {
+      const Run& bare = summaries[p].median;
+      const std::string ratio = programs[z].label + " / " + programs[p].label;
+      std::printf("%-38s %8.2fx %9.2fx %9.2fx %-15s %7.2fx %8.2fx\n", ratio.c_str(), zovra.mappedMs / bare.mappedMs,
+                  zovra.paintedMs / bare.paintedMs, zovra.settledMs / bare.settledMs, "", zovra.cpuMs / bare.cpuMs,
+                  zovra.peakMiB / bare.peakMiB);
+    }
   }
+  if (!compared.empty()) std::printf("compared zovra: %s\n", compared.c_str());
   std::printf("update feed requests served: %d\n", feed.requests());
-  if (idleSeconds > 0 && !measureIdle(screen, programs.back(), idleSeconds)) return 1;
-  std::remove(consoleFile);
+  if (idleSeconds > 0 && !measureIdle(screen, programs[kBareWindows], idleSeconds)) return 1;
+  for (size_t p = kBareWindows; p < programs.size(); ++p) std::remove(firstStarts[p].output.c_str());
   return 0;
 }

@@ -306,14 +306,19 @@ inline std::vector<HostileVisit> hostileVisits() {
          };
          EXPECT_TRUE(QTest::qWaitFor([&] { return openCount() <= 16; })) << openCount() << " still open";
        }},
-      {"a slow client that sends a byte now and then",
+      {"a slow client that sends a byte now and then is dropped when its head's time is up",
        [](Hostile& hostile) {
          RawConnection& slow = hostile.connect();
-         for (const char c : std::string("GET /slo")) {
+         // Every byte comes within the idle limit; the head never ends.
+         for (const char c : std::string("GET")) {
            slow.send(std::string(1, c));
-           hostile.pass(4s);
+           hostile.pass(3s);
          }
-         EXPECT_TRUE(slow.stillOpenAfter(20ms));
+         EXPECT_TRUE(slow.stillOpenAfter(20ms)) << "dropped before the head's time was up";
+         slow.send(" ");
+         hostile.pass(1s);
+         EXPECT_TRUE(slow.waitUntilClosed()) << "still open 10 s after it connected";
+         EXPECT_EQ(slow.received(), "");
        }},
   };
 }

@@ -1,6 +1,8 @@
 #include "app/services/app_config.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <variant>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
 
 namespace zovra::app {
 namespace {
@@ -18,12 +21,22 @@ using FlagField = bool& (*)(AppConfig&);
 using MinutesField = std::chrono::milliseconds& (*)(AppConfig&);
 using MegabytesField = std::size_t& (*)(AppConfig&);
 
+// What a text entry must look like, besides being a text.
+enum class Form {
+  anyText,
+  // An http or https address with a host name; empty for none.
+  webAddress,
+  // A host name or address and a port, as gRPC is given its target; empty for none.
+  hostAndPort,
+};
+
 // One configuration entry: where it stands in the file, the environment variable that
-// overrides it, and the field it fills.
+// overrides it, the field it fills and, for a text, the form it must have.
 struct Entry {
   std::vector<const char*> path;
   const char* variable;
   std::variant<TextField, FlagField, MinutesField, MegabytesField> field;
+  Form form = Form::anyText;
 };
 
 const std::vector<Entry>& entries() {
@@ -43,27 +56,27 @@ const std::vector<Entry>& entries() {
       {{"backend", "options", "measurementId"}, "ZOVRA_BACKEND_MEASUREMENT_ID",
        TextField([](AppConfig& c) -> std::string& { return c.backend.measurementId; })},
       {{"backend", "endpoints", "firestore"}, "ZOVRA_BACKEND_FIRESTORE",
-       TextField([](AppConfig& c) -> std::string& { return c.backend.endpoints.firestore; })},
+       TextField([](AppConfig& c) -> std::string& { return c.backend.endpoints.firestore; }), Form::hostAndPort},
       {{"backend", "endpoints", "firestoreTls"}, "ZOVRA_BACKEND_FIRESTORE_TLS",
        FlagField([](AppConfig& c) -> bool& { return c.backend.endpoints.firestoreTls; })},
       {{"backend", "endpoints", "identityToolkit"}, "ZOVRA_BACKEND_IDENTITY_TOOLKIT",
-       TextField([](AppConfig& c) -> std::string& { return c.backend.endpoints.identityToolkit; })},
+       TextField([](AppConfig& c) -> std::string& { return c.backend.endpoints.identityToolkit; }), Form::webAddress},
       {{"backend", "endpoints", "secureToken"}, "ZOVRA_BACKEND_SECURE_TOKEN",
-       TextField([](AppConfig& c) -> std::string& { return c.backend.endpoints.secureToken; })},
+       TextField([](AppConfig& c) -> std::string& { return c.backend.endpoints.secureToken; }), Form::webAddress},
       {{"backend", "endpoints", "storage"}, "ZOVRA_BACKEND_STORAGE",
-       TextField([](AppConfig& c) -> std::string& { return c.backend.endpoints.storage; })},
+       TextField([](AppConfig& c) -> std::string& { return c.backend.endpoints.storage; }), Form::webAddress},
       {{"backend", "endpoints", "generativeAi"}, "ZOVRA_BACKEND_GENERATIVE_AI",
-       TextField([](AppConfig& c) -> std::string& { return c.backend.endpoints.generativeAi; })},
+       TextField([](AppConfig& c) -> std::string& { return c.backend.endpoints.generativeAi; }), Form::webAddress},
       {{"signIn", "google", "clientId"}, "ZOVRA_GOOGLE_CLIENT_ID",
        TextField([](AppConfig& c) -> std::string& { return c.signIn.googleClientId; })},
       {{"signIn", "google", "clientSecret"}, "ZOVRA_GOOGLE_CLIENT_SECRET",
        TextField([](AppConfig& c) -> std::string& { return c.signIn.googleClientSecret; })},
       {{"signIn", "google", "authorizationEndpoint"}, "ZOVRA_GOOGLE_AUTHORIZATION_ENDPOINT",
-       TextField([](AppConfig& c) -> std::string& { return c.signIn.googleAuthorizationEndpoint; })},
+       TextField([](AppConfig& c) -> std::string& { return c.signIn.googleAuthorizationEndpoint; }), Form::webAddress},
       {{"signIn", "google", "tokenEndpoint"}, "ZOVRA_GOOGLE_TOKEN_ENDPOINT",
-       TextField([](AppConfig& c) -> std::string& { return c.signIn.googleTokenEndpoint; })},
+       TextField([](AppConfig& c) -> std::string& { return c.signIn.googleTokenEndpoint; }), Form::webAddress},
       {{"signIn", "webPortal", "address"}, "ZOVRA_WEB_PORTAL_ADDRESS",
-       TextField([](AppConfig& c) -> std::string& { return c.signIn.webPortalAddress; })},
+       TextField([](AppConfig& c) -> std::string& { return c.signIn.webPortalAddress; }), Form::webAddress},
       {{"signIn", "webPortal", "requireState"}, "ZOVRA_WEB_PORTAL_REQUIRE_STATE",
        FlagField([](AppConfig& c) -> bool& { return c.signIn.webPortalRequireState; })},
       {{"about", "websiteAddress"}, "ZOVRA_ABOUT_WEBSITE_ADDRESS",
@@ -91,23 +104,105 @@ struct SectionFile {
 };
 constexpr SectionFile kSectionFiles[]{{"backend", "ZOVRA_BACKEND_CONFIG"}, {"signIn", "ZOVRA_SIGN_IN_CONFIG"}};
 
-// A request limit beyond a day is a mistake, and would not fit the timer.
+// A request limit beyond a day is a mistake, and would not fit the timer; one under a second
+// ends every request before the model can answer, and is a slip of the decimal point.
 constexpr double kMostMinutes = 24 * 60;
+constexpr std::chrono::milliseconds kLeastTime{1000};
 
-// A request of more than a gigabyte is a mistake.
+// A request of more than a gigabyte is a mistake; one under a kilobyte holds not even the
+// instructions.
 constexpr double kMostMegabytes = 1000;
+constexpr long long kLeastBytes = 1000;
 
 std::size_t megabytes(double count, const std::string& name) {
-  if (!std::isfinite(count) || count <= 0 || count > kMostMegabytes)
-    throw AppConfigError(name + " must be a number of megabytes above 0 and at most " +
+  const bool inRange = std::isfinite(count) && count >= 0 && count <= kMostMegabytes;
+  if (!inRange || std::llround(count * 1'000'000) < kLeastBytes)
+    throw AppConfigError(name + " must be a number of megabytes from 0.001 (one kilobyte) to " +
                          std::to_string(static_cast<int>(kMostMegabytes)));
   return static_cast<std::size_t>(std::llround(count * 1'000'000));
+}
+
+std::chrono::milliseconds minutes(double count, const std::string& name) {
+  const bool inRange = std::isfinite(count) && count >= 0 && count <= kMostMinutes;
+  if (!inRange || std::llround(count * 60'000) < kLeastTime.count())
+    throw AppConfigError(name + " must be a number of minutes from 1/60 (one second) to " +
+                         std::to_string(static_cast<int>(kMostMinutes)));
+  return std::chrono::milliseconds(std::llround(count * 60'000));
+}
+
+bool isWebAddress(const QString& text) {
+  const QUrl address(text, QUrl::StrictMode);
+  return address.isValid() && (address.scheme() == u"https" || address.scheme() == u"http") &&
+         !address.host().isEmpty();
+}
+
+bool isHostAndPort(const QString& text) {
+  QUrl target;
+  target.setScheme(QStringLiteral("grpc"));
+  target.setAuthority(text, QUrl::StrictMode);
+  return target.isValid() && !target.host().isEmpty() && target.userInfo().isEmpty() && target.port() > 0;
+}
+
+// Throws when a text entry does not have its form; an empty text stands for none and passes.
+void checkForm(const Entry& entry, const std::string& text, const std::string& name) {
+  const QString value = QString::fromStdString(text);
+  if (value.isEmpty() || entry.form == Form::anyText) return;
+  if (entry.form == Form::webAddress && !isWebAddress(value))
+    throw AppConfigError(name + " must be an http or https address with a host name, such as https://example.com/v1");
+  if (entry.form == Form::hostAndPort && !isHostAndPort(value))
+    throw AppConfigError(name + " must be a host name and a port, such as firestore.googleapis.com:443");
 }
 
 std::string nameOf(const Entry& entry) {
   std::string name;
   for (const char* key : entry.path) name += (name.empty() ? "" : ".") + std::string(key);
   return name;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+// The names a configuration may hold: each entry, and each section above one (true).
+const std::map<std::string, bool>& knownNames() {
+  static const std::map<std::string, bool> names = [] {
+    std::map<std::string, bool> known;
+    for (const Entry& entry : entries()) {
+      std::string name;
+      for (std::size_t depth = 0; depth < entry.path.size(); ++depth) {
+        name += (name.empty() ? "" : ".") + std::string(entry.path[depth]);
+        known[name] = depth + 1 < entry.path.size();
+      }
+    }
+    return known;
+  }();
+  return names;
+}
+
+// A misspelt entry would be ignored and keep its default without a word: each name in the
+// file must be one of the table's.
+void collectUnknownNames(const QJsonObject& section, const std::string& prefix, std::vector<std::string>& unknown) {
+  for (auto member = section.begin(); member != section.end(); ++member) {
+    const std::string name = prefix + member.key().toStdString();
+    const auto known = knownNames().find(name);
+    if (known == knownNames().end()) {
+      unknown.push_back(name);
+    } else if (known->second && member.value().isObject()) {
+      collectUnknownNames(member.value().toObject(), name + ".", unknown);
+    }
+  }
+}
+
+void refuseUnknownNames(const QJsonObject& root) {
+  std::vector<std::string> unknown;
+  collectUnknownNames(root, "", unknown);
+  if (unknown.empty()) return;
+  throw AppConfigError((unknown.size() == 1 ? "The configuration entry " + unknown.front() + " is not one Zovra knows"
+                                            : "The configuration entries " + joined(unknown) +
+                                                  " are not ones Zovra knows") +
+                       ": check the spelling against config/README.md");
 }
 
 QJsonObject readObject(const QString& path, const char* what) {
@@ -138,33 +233,28 @@ QJsonValue valueAt(const QJsonObject& root, const Entry& entry) {
   return value;
 }
 
-std::chrono::milliseconds minutes(double count, const std::string& name) {
-  if (!std::isfinite(count) || count <= 0 || count > kMostMinutes)
-    throw AppConfigError(name + " must be a number of minutes above 0 and at most " +
-                         std::to_string(static_cast<int>(kMostMinutes)));
-  return std::chrono::milliseconds(std::llround(count * 60'000));
-}
-
 void readFromFile(AppConfig& config, const Entry& entry, const QJsonValue& value) {
-  const std::string name = nameOf(entry);
+  const std::string name = "The configuration entry " + nameOf(entry);
   if (const auto* text = std::get_if<TextField>(&entry.field)) {
-    if (!value.isString()) throw AppConfigError("The configuration entry " + name + " must be a text");
+    if (!value.isString()) throw AppConfigError(name + " must be a text");
+    checkForm(entry, value.toString().toStdString(), name);
     (*text)(config) = value.toString().toStdString();
   } else if (const auto* flag = std::get_if<FlagField>(&entry.field)) {
-    if (!value.isBool()) throw AppConfigError("The configuration entry " + name + " must be true or false");
+    if (!value.isBool()) throw AppConfigError(name + " must be true or false");
     (*flag)(config) = value.toBool();
   } else if (!value.isDouble()) {
-    throw AppConfigError("The configuration entry " + name + " must be a number");
+    throw AppConfigError(name + " must be a number");
   } else if (const auto* size = std::get_if<MegabytesField>(&entry.field)) {
-    (*size)(config) = megabytes(value.toDouble(), "The configuration entry " + name);
+    (*size)(config) = megabytes(value.toDouble(), name);
   } else {
-    std::get<MinutesField>(entry.field)(config) = minutes(value.toDouble(), "The configuration entry " + name);
+    std::get<MinutesField>(entry.field)(config) = minutes(value.toDouble(), name);
   }
 }
 
 void readFromEnvironment(AppConfig& config, const Entry& entry, const QString& value) {
   const std::string name = entry.variable;
   if (const auto* text = std::get_if<TextField>(&entry.field)) {
+    checkForm(entry, value.toStdString(), name);
     (*text)(config) = value.toStdString();
   } else if (const auto* flag = std::get_if<FlagField>(&entry.field)) {
     const QString lowered = value.trimmed().toLower();
@@ -202,6 +292,7 @@ AppConfig loadAppConfig(const QString& path, const QProcessEnvironment& environm
     const QString sectionPath = environment.value(QLatin1String(file.variable));
     if (!sectionPath.isEmpty()) root[QLatin1String(file.section)] = readObject(sectionPath, "configuration");
   }
+  refuseUnknownNames(root);
   AppConfig config;
   for (const Entry& entry : entries()) {
     const QJsonValue value = valueAt(root, entry);
@@ -213,5 +304,20 @@ AppConfig loadAppConfig(const QString& path, const QProcessEnvironment& environm
 }
 
 AppConfig loadAppConfig() { return loadAppConfig(defaultAppConfigPath()); }
+
+void requireBackendOptions(const AppConfig& config, const QString& path) {
+  std::vector<std::string> missing;
+  for (const std::string& option : config.backend.missingOptions()) {
+    const std::string name = "backend." + option;
+    const auto entry = std::find_if(entries().begin(), entries().end(),
+                                    [&name](const Entry& candidate) { return nameOf(candidate) == name; });
+    missing.push_back(entry == entries().end() ? name : name + " (" + entry->variable + ")");
+  }
+  if (missing.empty()) return;
+  const bool one = missing.size() == 1;
+  const std::string variables = one ? "its environment variable" : "their environment variables";
+  throw AppConfigError("The configuration lacks " + joined(missing) + ": set " + (one ? "it" : "them") + " in " +
+                       path.toStdString() + " or in " + variables + "; config/README.md describes each entry");
+}
 
 }  // namespace zovra::app

@@ -82,11 +82,17 @@ QString defaultAppConfigPath(const QProcessEnvironment& environment = QProcessEn
 // Reads the configuration file, then lets the environment override single entries (each has
 // its own variable, e.g. ZOVRA_BACKEND_API_KEY, ZOVRA_GOOGLE_CLIENT_SECRET; see
 // config/README.md), so that no secret needs to be written into a file. Absent entries keep
-// their defaults. Throws AppConfigError.
+// their defaults. Throws AppConfigError for an entry it does not know, a value of the wrong
+// type or form (addresses are checked), or a limit out of its range.
 AppConfig loadAppConfig(const QString& path,
                         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
 // The configuration at the default place with the process's environment.
 AppConfig loadAppConfig();
+
+// Throws AppConfigError naming, all at once, every backend option that the application cannot
+// start without and that is empty, each with its environment variable, and `path`, the file
+// that could hold them.
+void requireBackendOptions(const AppConfig& config, const QString& path);
 
 }  // namespace zovra::app

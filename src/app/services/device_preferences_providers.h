@@ -11,8 +11,8 @@ namespace zovra::app {
 
 // Preferences of this computer, kept in the preferences store. Each reads its key when built
 // and, when set, holds the new value at once while the store writes it on a later turn; a
-// failed write of `set` goes to the last-resort error handler, while `write` hands the write to
-// its caller (a screen that shows a failure itself).
+// failed write of `set` is told on the console and in the snackbar (the value still holds for
+// the run), while `write` hands the write to its caller (a screen that shows a failure itself).
 
 // Whether the hot keys are the numeric keypad's (true) or the function keys (false).
 class NumpadEnabled final : public state::Notifier<bool> {

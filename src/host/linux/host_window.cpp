@@ -60,6 +60,13 @@ bool HostWindow::showTopLevel() {
   return wasVisible;
 }
 
+void HostWindow::bringForward() {
+  if (!_window || !_window->isVisible()) return;
+  if (_window->isMinimized()) _window->showNormal();
+  _window->raise();
+  _window->activateWindow();
+}
+
 void HostWindow::destroyTopLevel() {
   onWindowDestroy();
   delete std::exchange(_window, nullptr).data();

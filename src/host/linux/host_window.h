@@ -25,6 +25,9 @@ class HostWindow {
   bool createTopLevel(const QString& title, QPoint origin, QSize size);
   // Shows the window; true when it was already visible.
   bool showTopLevel();
+  // Raises a shown window above the others and gives it the focus (a minimised one is restored
+  // first); a window not yet shown stays as it is.
+  void bringForward();
   void destroyTopLevel();
   void embedChildWindow(QWidget* child);
   QRect clientArea() const;

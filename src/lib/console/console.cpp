@@ -26,10 +26,33 @@ std::vector<SinkEntry>& sinks() {
   return *entries;
 }
 
-void writeToTerminal(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+void writeTo(std::FILE* stream, std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stream);
+  std::fputc('\n', stream);
+  std::fflush(stream);
+}
+
+void writeToTerminal(std::string_view line) { writeTo(stdout, line); }
+
+// Whether this thread is handing a line to the sinks, and the warnings they gave meanwhile:
+// printed then, they would wait for the lock this thread holds.
+thread_local bool inSinks = false;
+thread_local std::vector<std::string> warningsFromSinks;
+
+void passToSinks(std::string_view line) {
+  inSinks = true;
+  for (const SinkEntry& entry : sinks()) entry.sink(line);
+  inSinks = false;
+}
+
+void printWarningsFromSinks() {
+  while (!warningsFromSinks.empty()) {
+    const std::string warning = std::move(warningsFromSinks.front());
+    warningsFromSinks.erase(warningsFromSinks.begin());
+    std::lock_guard lock(sinkMutex());
+    writeTo(stderr, warning);
+    passToSinks(warning);
+  }
 }
 
 }  // namespace
@@ -54,9 +77,17 @@ void SinkRegistration::release() {
 }
 
 void printLine(std::string_view line) {
-  std::lock_guard lock(sinkMutex());
-  writeToTerminal(line);
-  for (const SinkEntry& entry : sinks()) entry.sink(line);
+  {
+    std::lock_guard lock(sinkMutex());
+    writeToTerminal(line);
+    passToSinks(line);
+  }
+  printWarningsFromSinks();
+}
+
+void printWarning(std::string line) {
+  warningsFromSinks.push_back(std::move(line));
+  if (!inSinks) printWarningsFromSinks();
 }
 
 void printToTerminalOnly(std::string_view line) {

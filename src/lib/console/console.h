@@ -35,6 +35,11 @@ void printLine(std::string_view line);
 // A line meant for a developer at the terminal only, never kept in a file or sent anywhere.
 void printToTerminalOnly(std::string_view line);
 
+// A line about the console's own outlets (a log file that stopped or came back): to standard
+// error, then to each sink. A sink may call it: the line then follows, once the line being
+// printed has passed every sink.
+void printWarning(std::string line);
+
 [[nodiscard]] SinkRegistration addSink(Sink sink);
 
 }  // namespace zovra::console

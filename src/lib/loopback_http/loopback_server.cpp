@@ -64,7 +64,12 @@ void LoopbackServer::acceptPending() {
     socket->setParent(this);
     // Bounds what one connection can make us keep: never more than a head's worth.
     socket->setReadBufferSize(_limits.headBytes);
-    _connections[id].socket = socket;
+    Connection& connection = _connections[id];
+    connection.socket = socket;
+    // A client that sends a byte now and then is never idle; its head still has to end.
+    connection.headLimit = async::scheduler().callAfter(_limits.head, [this, id] {
+      later(this, [id](LoopbackServer& server) { server.dropIfStillReading(id); });
+    });
     connect(socket, &QTcpSocket::readyRead, this, [this, id] { read(id); });
     connect(socket, &QAbstractSocket::disconnected, this, [this, id] { forget(id); });
     touch(id);
@@ -158,6 +163,11 @@ void LoopbackServer::touch(std::uint64_t id) {
   connection.lastActive = ++_activity;
   connection.idleLimit = async::scheduler().callAfter(
       _limits.idle, [this, id] { later(this, [id](LoopbackServer& server) { server.drop(id); }); });
+}
+
+void LoopbackServer::dropIfStillReading(std::uint64_t id) {
+  const auto found = _connections.find(id);
+  if (found != _connections.end() && found->second.phase == Phase::reading) drop(id);
 }
 
 void LoopbackServer::dropOldestIdle() {

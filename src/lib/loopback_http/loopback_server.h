@@ -20,16 +20,19 @@ namespace zovra::loopback_http {
 
 // A small HTTP/1.x listener on 127.0.0.1 for what a browser hands back to a sign-in: one
 // request per connection, and every answer closes its connection. Anything on this computer
-// can reach it, so it stays usable whatever arrives: heads are bounded in size, silent
-// connections are dropped after an idle limit, open connections are capped (the one idle the
-// longest goes first), requests naming another host are refused (DNS rebinding), and when the
-// process is out of descriptors it pauses accepting and tries again later. It never logs.
+// can reach it, so it stays usable whatever arrives: heads are bounded in size and must arrive
+// whole within a time limit, silent connections are dropped after an idle limit, open
+// connections are capped (the one idle the longest goes first), requests naming another host
+// are refused (DNS rebinding), and when the process is out of descriptors it pauses accepting
+// and tries again later. It never logs.
 class LoopbackServer : public QObject {
   Q_OBJECT
 
  public:
   struct Limits {
     std::chrono::milliseconds idle = std::chrono::seconds(5);
+    // From the connection's start to its head's end: a browser sends the head in one go.
+    std::chrono::milliseconds head = std::chrono::seconds(10);
     std::size_t connections = 16;
     qsizetype headBytes = 16 * 1024;
     std::chrono::milliseconds acceptRetry = std::chrono::milliseconds(500);
@@ -71,6 +74,7 @@ class LoopbackServer : public QObject {
     Phase phase = Phase::reading;
     std::uint64_t lastActive = 0;
     async::Timer idleLimit;
+    async::Timer headLimit;
   };
 
   void acceptPending();
@@ -80,6 +84,7 @@ class LoopbackServer : public QObject {
   void decide(std::uint64_t id, const QByteArray& head);
   void answer(std::uint64_t id, const HttpResponse& response);
   void touch(std::uint64_t id);
+  void dropIfStillReading(std::uint64_t id);
   void dropOldestIdle();
   void drop(std::uint64_t id);
   void forget(std::uint64_t id);

@@ -26,6 +26,7 @@
 #include "support/peers/auth_emulator.h"
 #include "support/peers/firestore_emulator.h"
 #include "support/peers/rest_call.h"
+#include "support/private_desktop.h"
 #include "support/screen_pictures.h"
 #include "unit/window_control/x11_probe.h"
 
@@ -33,7 +34,7 @@
 // private X server with a window manager, against the Auth and Firestore emulators, the update
 // feed on loopback and a fake of Google's OAuth endpoints, with a browser that follows the
 // sign-in page to the application's loopback listener. Driven only from outside, by keys and
-// the window manager.
+// the window manager. Its desktop folders are the test's own (home/data holds its files).
 namespace zovra::e2e {
 
 inline const char* const kClientId = "123456789012-abcdefghijklmnopqrstuvwxyz012345.apps.googleusercontent.com";
@@ -99,6 +100,16 @@ class Keyboard {
 
   Display* _display;
 };
+
+// The managed client window titled `title`, once the X server shows it (within 20 s).
+inline std::optional<X11Probe::Window> shownClient(Keyboard& keys, X11Probe& probe, const char* title) {
+  std::optional<X11Probe::Window> found;
+  (void)QTest::qWaitFor([&] {
+    found = keys.clientNamed(title);
+    return found && probe.viewable(*found);
+  }, 20000);
+  return found;
+}
 
 class ZovraProcessTest : public ::testing::Test {
  protected:
@@ -170,6 +181,8 @@ class ZovraProcessTest : public ::testing::Test {
     set(env, "ZOVRA_GOOGLE_TOKEN_ENDPOINT", google->tokenEndpoint());
     set(env, "ZOVRA_WEB_PORTAL_ADDRESS", feed->url("").toStdString());
     env.insert("BROWSER", browser);
+    // The machine's default browser must not take the sign-in page from the stand-in.
+    test_support::usePrivateDesktop(env, home.path(), browser);
     return env;
   }
 
@@ -193,14 +206,7 @@ class ZovraProcessTest : public ::testing::Test {
     return captured;
   }
 
-  std::optional<X11Probe::Window> findWindow(const char* title = "zovra") {
-    std::optional<X11Probe::Window> found;
-    (void)QTest::qWaitFor([&] {
-      found = keys.clientNamed(title);
-      return found && probe.viewable(*found);
-    }, 20000);
-    return found;
-  }
+  std::optional<X11Probe::Window> findWindow(const char* title = "zovra") { return shownClient(keys, probe, title); }
 
   // The window as the X server shows it, written to screens/.
   void picture(X11Probe::Window window, const std::string& name) { picture(probe.geometry(window), name); }

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include "support/private_desktop.h"
 #include "support/x11_window_close.h"
 
-// The real executable with its real application module, on the test's own X server.
+// The real executable with its real application module, on the test's own X server, with
+// desktop folders of the test's own.
 namespace {
 
 const QString kZovra = QStringLiteral(ZOVRA_BIN_DIR "/zovra");
@@ -54,8 +56,20 @@ class XConnection {
   xcb_connection_t* _connection;
 };
 
-TEST(ZovraProcess, ShowsItsWindowAndExitsWithZeroWhenItIsClosed) {
+class ZovraProcess : public ::testing::Test {
+ protected:
+  QProcessEnvironment environment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    zovra::test_support::usePrivateDesktop(environment, desktop.path());
+    return environment;
+  }
+
+  QTemporaryDir desktop;
+};
+
+TEST_F(ZovraProcess, ShowsItsWindowAndExitsWithZeroWhenItIsClosed) {
   QProcess zovra;
+  zovra.setProcessEnvironment(environment());
   zovra.setProcessChannelMode(QProcess::ForwardedChannels);
   zovra.start(kZovra, {"an argument", "Müller"});
   ASSERT_TRUE(zovra.waitForStarted());
@@ -73,13 +87,13 @@ TEST(ZovraProcess, ShowsItsWindowAndExitsWithZeroWhenItIsClosed) {
   EXPECT_EQ(zovra.exitCode(), 0);
 }
 
-TEST(ZovraProcess, ExitsWithOneWithoutADisplay) {
+TEST_F(ZovraProcess, ExitsWithOneWithoutADisplay) {
   QProcess zovra;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.remove("DISPLAY");
-  environment.remove("QT_QPA_PLATFORM");
-  environment.remove("WAYLAND_DISPLAY");
-  zovra.setProcessEnvironment(environment);
+  QProcessEnvironment withoutDisplay = environment();
+  withoutDisplay.remove("DISPLAY");
+  withoutDisplay.remove("QT_QPA_PLATFORM");
+  withoutDisplay.remove("WAYLAND_DISPLAY");
+  zovra.setProcessEnvironment(withoutDisplay);
   zovra.start(kZovra, {});
   ASSERT_TRUE(zovra.waitForFinished(10000));
   EXPECT_EQ(zovra.exitStatus(), QProcess::NormalExit);
@@ -96,28 +110,29 @@ void copyZovraWithoutItsModule(const QTemporaryDir& folder) {
   QFile::setPermissions(folder.filePath("zovra"), QFile::ExeOwner | QFile::ReadOwner);
 }
 
-TEST(ZovraProcess, ExitsWithOneWhenTheApplicationModuleIsMissing) {
+TEST_F(ZovraProcess, ExitsWithOneWhenTheApplicationModuleIsMissing) {
   QTemporaryDir folder;
   copyZovraWithoutItsModule(folder);
   QProcess zovra;
+  zovra.setProcessEnvironment(environment());
   zovra.setProcessChannelMode(QProcess::MergedChannels);
   zovra.start(folder.filePath("zovra"), {});
   ASSERT_TRUE(zovra.waitForFinished(10000));
   EXPECT_EQ(zovra.exitCode(), 1) << zovra.readAll().toStdString();
 }
 
-TEST(ZovraProcess, ARelaunchStartsANewCopyWithTheSameArgumentsAndEndsThisOneWithZero) {
+TEST_F(ZovraProcess, ARelaunchStartsANewCopyWithTheSameArgumentsAndEndsThisOneWithZero) {
   QTemporaryDir folder;
   copyZovraWithoutItsModule(folder);
   ASSERT_TRUE(QDir(folder.path()).mkdir("data"));
   ASSERT_TRUE(QFile::copy(ZOVRA_RELAUNCH_APP_MODULE, folder.filePath("data/app.so")));
   const QString record = folder.filePath("relaunched.txt");
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("ZOVRA_TEST_RELAUNCH_RECORD", record);
+  QProcessEnvironment recording = environment();
+  recording.insert("ZOVRA_TEST_RELAUNCH_RECORD", record);
 
   QProcess zovra;
   zovra.setProcessChannelMode(QProcess::ForwardedChannels);
-  zovra.setProcessEnvironment(environment);
+  zovra.setProcessEnvironment(recording);
   zovra.start(folder.filePath("zovra"), {"an argument", "Müller", "two words; rm -rf x"});
   ASSERT_TRUE(zovra.waitForFinished(20000));
   EXPECT_EQ(zovra.exitStatus(), QProcess::NormalExit);

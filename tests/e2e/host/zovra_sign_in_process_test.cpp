@@ -1,4 +1,5 @@
 #include <chrono>
+#include <csignal>
 #include <unistd.h>
 #include <iostream>
 #include <optional>
@@ -49,6 +50,20 @@ TEST_F(ZovraSignInProcessTest, SignsInWithGoogleWaitsForApprovalOnboardsAndSigns
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
   EXPECT_EQ(zovra.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(zovra.exitCode(), 0);
+  EXPECT_TRUE(console.contains("Firebase user signed out before exit")) << console.toStdString();
+}
+
+TEST_F(ZovraSignInProcessTest, SigtermOnTheMainWindowSignsOutAsClosingItDoesAndEndsWithZero) {
+  X11Probe::Window main = 0;
+  signInToMainWindow(main);
+  if (HasFatalFailure()) return;
+  // A desktop that logs out.
+  ::kill(static_cast<pid_t>(zovra.processId()), SIGTERM);
+  ASSERT_TRUE(zovra.waitForFinished(15000));
+  console += QString::fromUtf8(zovra.readAll());
+  EXPECT_EQ(zovra.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(zovra.exitCode(), 0);
+  EXPECT_TRUE(console.contains("SIGTERM received: Zovra ends as when its window is closed.")) << console.toStdString();
   EXPECT_TRUE(console.contains("Firebase user signed out before exit")) << console.toStdString();
 }
 

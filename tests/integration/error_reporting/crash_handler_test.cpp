@@ -40,6 +40,12 @@ std::vector<fs::path> crash(const QString& folder, const QString& how) {
 
 class CrashHandlerTest : public IngestTest {
  protected:
+  void SetUp() override {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer takes the fatal signals for itself";
+#endif
+  }
+
   ErrorReportingOptions optionsWithCrashFolder() const {
     ErrorReportingOptions settings = options();
     settings.crashFolder = folder.path().toStdString();

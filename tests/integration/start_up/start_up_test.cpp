@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +20,9 @@
 #include "app/services/update/update_attempt.h"
 #include "app/services/update/update_feed.h"
 #include "app/services/update/update_file_system.h"
+#include "app/widgets/message_area.h"
+#include "app/window/restore_large_window.h"
+#include "app/window/window_centering.h"
 #include "async/blocking_wait.h"
 #include "backend/plugins/backend_kit.h"
 #include "integration/update/scripted_http_server.h"
@@ -240,6 +245,21 @@ TEST_F(StartUpTest, ANewerPortablePackageComesBeforeABrokenBackend) {
   root.reset();
 }
 
+TEST_F(StartUpTest, DeviceSettingsThatCannotBeReadAreResetAndTheSnackbarSaysSo) {
+  const QString settings = folder.filePath("preferences.ini");
+  QFile damaged(settings);
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  // Cut off in the middle of a section's name.
+  damaged.write("[General]\nnumpadEnabled=true\n[Gen");
+  damaged.close();
+  start(false, "0.3.7");
+  ASSERT_EQ(rootName(), "RootScope");
+  const auto* area = root->findChild<MessageArea*>();
+  ASSERT_TRUE(area);
+  EXPECT_EQ(area->currentMessage(), PreferencesStore::kResetMessage);
+  EXPECT_EQ(QDir(folder.path()).entryList({"preferences.ini.unreadable-*"}).size(), 1);
+}
+
 TEST_F(StartUpTest, ABackendThatCannotBeSetUpShowsTheErrorScreenWithTheReason) {
   feed.answer("/appcast.xml", {200, appcast("0.3.7")});
   StartUpContext starting = context(false);
@@ -267,6 +287,52 @@ TEST_F(StartUpTest, ABackendThatCannotBeSetUpShowsTheErrorScreenWithTheReason) {
   ASSERT_TRUE(shownReason);
   const int needed = shownReason->heightForWidth(shownReason->width());
   EXPECT_GE(shownReason->height(), needed) << "the reason is cut: " << shownReason->height() << " < " << needed;
+}
+
+// What a newcomer sees at the first start with the shipped configuration.
+std::string newcomersReason() {
+  AppConfig shipped;
+  shipped.backend.endpoints = {"firestore.googleapis.com:443", true, "https://identitytoolkit.googleapis.com/v1",
+                               "https://securetoken.googleapis.com/v1", "https://firebasestorage.googleapis.com", ""};
+  try {
+    requireBackendOptions(shipped, "/opt/zovra/config/zovra.json");
+  } catch (const AppConfigError& error) {
+    return error.what();
+  }
+  return "(nothing missing)";
+}
+
+TEST_F(StartUpTest, TheErrorScreenTakesTheLargeWindowCentredOnTheDisplayUnderThePointer) {
+  const auto displays = std::make_shared<plugins::QtDisplayInfoPlugin>();
+  const QPointF centred = async::blockingWait(centredPositionUnderCursor(displays, kLargeWindowSize));
+  const std::string largeCentred =
+      "setBounds " + std::to_string(qRound(centred.x())) + "," + std::to_string(qRound(centred.y())) + " 800x600";
+  struct Row {
+    const char* name;
+    QSizeF size;
+    std::vector<std::string> calls;
+  };
+  const std::vector<Row> rows{
+      {"the host's first window", {1280, 720},
+       {"setAlwaysOnTop off", "getSize", largeCentred, "setTitleBarStyle normal, buttons shown",
+        "setMinimumSize 700x500"}},
+      {"the strip", {260, 50},
+       {"setAlwaysOnTop off", "getSize", largeCentred, "setTitleBarStyle normal, buttons shown",
+        "setMinimumSize 700x500"}},
+      {"the large window, where the physician left it", kLargeWindowSize, {"setAlwaysOnTop off", "getSize"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    window->calls.clear();
+    window->size = row.size;
+    StartErrorScreen screen(QString::fromStdString(newcomersReason()), [] {}, window, displays);
+    screen.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->calls.size() >= row.calls.size(); }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(window->calls, row.calls);
+    screen.resize(kLargeWindowSize.toSize());
+    EXPECT_TRUE(test_support::showsSomething(test_support::saveScreen(screen, "start_error_missing_options")));
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -98,6 +100,15 @@ TEST_F(UpdateFeed, RefusesAPlainHttpFeedOffTheLoopback) {
   EXPECT_FALSE(isSecureFeedAddress(QUrl("http://127.0.0.1.example.com/appcast.xml")));
   EXPECT_FALSE(isSecureFeedAddress(QUrl("file:///etc/appcast.xml")));
   EXPECT_FALSE(isSecureFeedAddress(QUrl("")));
+}
+
+TEST_F(UpdateFeed, WithoutAPortalAddressSaysThatNoneIsConfigured) {
+  const FeedResult result =
+      async::blockingWait(fetchDsnAndLatestVersion(updateFeedSettings(AppConfig{}), copy(true)));
+  EXPECT_EQ(result, FeedResult{});
+  EXPECT_EQ(console.lines(), std::vector<std::string>{
+                                 "Failed to fetch appcast: no web portal address is configured (signIn.webPortal.address "
+                                 "or ZOVRA_WEB_PORTAL_ADDRESS), so there is no update feed to read"});
 }
 
 TEST_F(UpdateFeed, AFeedThatNeverArrivesEndsAtTheTimeLimit) {

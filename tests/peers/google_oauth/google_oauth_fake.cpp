@@ -17,13 +17,6 @@ namespace {
 
 using StatusCode = QHttpServerResponder::StatusCode;
 
-GoogleOAuthFake::Parameters parametersOf(const QUrlQuery& query) {
-  GoogleOAuthFake::Parameters parameters;
-  for (const auto& [name, value] : query.queryItems(QUrl::FullyDecoded))
-    parameters[name.toStdString()] = value.toStdString();
-  return parameters;
-}
-
 std::string valueOf(const GoogleOAuthFake::Parameters& parameters, const std::string& name) {
   const auto found = parameters.find(name);
   return found == parameters.end() ? std::string() : found->second;
@@ -58,7 +51,7 @@ std::string GoogleOAuthFake::authorizationEndpoint() const {
 
 std::string GoogleOAuthFake::tokenEndpoint() const { return "http://127.0.0.1:" + std::to_string(_port) + "/token"; }
 
-bool GoogleOAuthFake::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+bool GoogleOAuthFake::repeated(const QHttpServerRequest& request, QTcpSocket* socket) {
   // Qt 6.4's server now and then hands the same request over twice, when its connection reports
   // readable again without new bytes. A client never repeats a request word for word on one
   // connection here, so a repeat is that and gets no second answer.
@@ -66,10 +59,17 @@ bool GoogleOAuthFake::handleRequest(const QHttpServerRequest& request, QTcpSocke
       request.url().toEncoded() + ' ' + QByteArray::number(int(request.method())) + ' ' + request.body();
   if (socket->property("lastRequest").toByteArray() == signature) return true;
   socket->setProperty("lastRequest", signature);
+  return false;
+}
+
+bool GoogleOAuthFake::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+  if (repeated(request, socket)) return true;
 
   const QString path = request.url().path();
   if (path == "/o/oauth2/v2/auth" && request.method() == QHttpServerRequest::Method::Get) {
-    authorize(request, socket);
+    const Parameters query = parametersOf(QUrlQuery(request.url()));
+    _authorizations.push_back(query);
+    authorize(query, request, socket);
     return true;
   }
   if (path == "/token" && request.method() == QHttpServerRequest::Method::Post) {
@@ -84,24 +84,27 @@ void GoogleOAuthFake::missingHandler(const QHttpServerRequest& request, QTcpSock
   responder.write(StatusCode::NotFound);
 }
 
-void GoogleOAuthFake::authorize(const QHttpServerRequest& request, QTcpSocket* socket) {
-  const Parameters query = parametersOf(QUrlQuery(request.url()));
-  _authorizations.push_back(query);
-  QHttpServerResponder responder = makeResponder(request, socket);
-  const std::string redirectUri = valueOf(query, "redirect_uri");
-  if (valueOf(query, "client_id") != _clientId || valueOf(query, "response_type") != "code" || redirectUri.empty() ||
-      valueOf(query, "code_challenge_method") != "S256" || valueOf(query, "code_challenge").empty()) {
-    responder.write("Error 400: invalid_request", "text/html", StatusCode::BadRequest);
-    return;
-  }
+GoogleOAuthFake::Parameters GoogleOAuthFake::parametersOf(const QUrlQuery& query) {
+  Parameters parameters;
+  for (const auto& [name, value] : query.queryItems(QUrl::FullyDecoded))
+    parameters[name.toStdString()] = value.toStdString();
+  return parameters;
+}
 
+bool GoogleOAuthFake::acceptable(const Parameters& query) const {
+  return valueOf(query, "client_id") == _clientId && valueOf(query, "response_type") == "code" &&
+         !valueOf(query, "redirect_uri").empty() && valueOf(query, "code_challenge_method") == "S256" &&
+         !valueOf(query, "code_challenge").empty();
+}
+
+QUrl GoogleOAuthFake::redirectFor(const Parameters& query, const std::optional<Tokens>& tokens) {
+  const std::string redirectUri = valueOf(query, "redirect_uri");
   QUrlQuery back;
-  if (_decline) {
-    _decline = false;
+  if (!tokens) {
     back.addQueryItem("error", "access_denied");
   } else {
     const std::string code = "4/fake-code-" + std::to_string(++_issued);
-    _grants[code] = {_clientId, redirectUri, valueOf(query, "code_challenge")};
+    _grants[code] = {_clientId, redirectUri, valueOf(query, "code_challenge"), *tokens};
     back.addQueryItem("code", QString::fromStdString(code));
     back.addQueryItem("scope", QString::fromStdString(valueOf(query, "scope")));
   }
@@ -110,41 +113,53 @@ void GoogleOAuthFake::authorize(const QHttpServerRequest& request, QTcpSocket* s
     back.addQueryItem(QString::fromStdString(name), QString::fromStdString(value));
   QUrl location(QString::fromStdString(redirectUri));
   location.setQuery(back);
-  responder.write(QByteArray(), {{"Location", location.toEncoded()}}, StatusCode::Found);
+  return location;
+}
+
+void GoogleOAuthFake::authorize(const Parameters& query, const QHttpServerRequest& request, QTcpSocket* socket) {
+  QHttpServerResponder responder = makeResponder(request, socket);
+  if (!acceptable(query)) {
+    responder.write("Error 400: invalid_request", "text/html", StatusCode::BadRequest);
+    return;
+  }
+  const std::optional<Tokens> consented = _decline ? std::nullopt : std::optional<Tokens>(_tokens);
+  _decline = false;
+  responder.write(QByteArray(), {{"Location", redirectFor(query, consented).toEncoded()}}, StatusCode::Found);
 }
 
 void GoogleOAuthFake::exchange(const QHttpServerRequest& request, QTcpSocket* socket) {
   const Parameters form = parametersOf(QUrlQuery(QString::fromUtf8(request.body()).replace('+', ' ')));
   _tokenRequests.push_back(form);
   QHttpServerResponder responder = makeResponder(request, socket);
-  const std::string refusal = refusalOf(form);
-  if (!refusal.empty()) {
-    replyError(responder, refusal, refusal == "invalid_client" ? StatusCode::Unauthorized : StatusCode::BadRequest);
+  const std::variant<Grant, std::string> grant = grantFor(form);
+  if (const auto* refusal = std::get_if<std::string>(&grant)) {
+    replyError(responder, *refusal, *refusal == "invalid_client" ? StatusCode::Unauthorized : StatusCode::BadRequest);
     return;
   }
+  const Tokens& issued = std::get<Grant>(grant).tokens;
   QJsonObject reply{
       {"expires_in", 3599},
       {"scope",
        "openid https://www.googleapis.com/auth/userinfo.email https://www.googleapis.com/auth/userinfo.profile"},
       {"token_type", "Bearer"}};
   const std::initializer_list<std::pair<const char*, std::string>> tokens{
-      {"access_token", _tokens.accessToken}, {"refresh_token", _tokens.refreshToken}, {"id_token", _tokens.idToken}};
+      {"access_token", issued.accessToken}, {"refresh_token", issued.refreshToken}, {"id_token", issued.idToken}};
   for (const auto& [name, token] : tokens)
     if (!token.empty()) reply.insert(name, QString::fromStdString(token));
   replyJson(responder, reply, StatusCode::Ok);
 }
 
-std::string GoogleOAuthFake::refusalOf(const Parameters& form) {
-  if (valueOf(form, "grant_type") != "authorization_code") return "unsupported_grant_type";
+std::variant<GoogleOAuthFake::Grant, std::string> GoogleOAuthFake::grantFor(const Parameters& form) {
+  if (valueOf(form, "grant_type") != "authorization_code") return std::string("unsupported_grant_type");
   if (valueOf(form, "client_id") != _clientId || valueOf(form, "client_secret") != _clientSecret)
-    return "invalid_client";
+    return std::string("invalid_client");
   const auto grant = _grants.find(valueOf(form, "code"));
-  if (grant == _grants.end()) return "invalid_grant";
+  if (grant == _grants.end()) return std::string("invalid_grant");
   const Grant issued = grant->second;
   _grants.erase(grant);  // a code is good for one exchange
-  if (valueOf(form, "redirect_uri") != issued.redirectUri) return "redirect_uri_mismatch";
-  if (s256(valueOf(form, "code_verifier")) != issued.codeChallenge) return "invalid_grant";
-  return {};
+  if (valueOf(form, "redirect_uri") != issued.redirectUri) return std::string("redirect_uri_mismatch");
+  if (s256(valueOf(form, "code_verifier")) != issued.codeChallenge) return std::string("invalid_grant");
+  return issued;
 }
 
 }  // namespace zovra::peers

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <map>
-#include <utility>
+#include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include <QAbstractHttpServer>
+#include <QUrl>
+#include <QUrlQuery>
 
 namespace zovra::peers {
 
@@ -44,16 +48,29 @@ class GoogleOAuthFake : public QAbstractHttpServer {
   bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
   void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
+  // Answers an authorization request (already written down); by default at once with the
+  // redirect that a consenting user would cause.
+  virtual void authorize(const Parameters& query, const QHttpServerRequest& request, QTcpSocket* socket);
+  // Whether an authorization request is one Google shows its page for.
+  bool acceptable(const Parameters& query) const;
+  // Where the browser goes back to after the page: with a code that the token endpoint
+  // exchanges for `tokens`, or, without tokens, with error=access_denied.
+  QUrl redirectFor(const Parameters& query, const std::optional<Tokens>& tokens);
+  static Parameters parametersOf(const QUrlQuery& query);
+  // Whether the server hands over a request it has handed over already; it is answered once.
+  static bool repeated(const QHttpServerRequest& request, QTcpSocket* socket);
+
  private:
   struct Grant {
     std::string clientId;
     std::string redirectUri;
     std::string codeChallenge;
+    Tokens tokens;
   };
 
-  void authorize(const QHttpServerRequest& request, QTcpSocket* socket);
   void exchange(const QHttpServerRequest& request, QTcpSocket* socket);
-  std::string refusalOf(const Parameters& form);
+  // The grant a token request may exchange, or the error the endpoint answers with.
+  std::variant<Grant, std::string> grantFor(const Parameters& form);
 
   std::string _clientId;
   std::string _clientSecret;

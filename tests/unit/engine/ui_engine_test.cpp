@@ -95,6 +95,26 @@ TEST(UiEngine, TheFirstFrameIsLaidOutToTheViewAndNotPaintedOffScreen) {
   EXPECT_EQ(view->paints, 0);
 }
 
+// What the application sets up before its first showing (the window's size and place) is shown
+// once, complete: the frame waits for every hold, and comes once the last one goes.
+TEST(UiEngine, NoFrameIsDrawnWhileAFrameHoldLives) {
+  UiViewController controller(QSize(400, 300), projectWith({"--no-root-view"}));
+  int frames = 0;
+  controller.engine()->setNextFrameCallback([&] { ++frames; });
+  std::shared_ptr<void> placing = controller.engine()->holdFrames();
+  std::shared_ptr<void> building = controller.engine()->holdFrames();
+  controller.engine()->setRootView(std::make_unique<QWidget>());
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(frames, 0);
+  placing.reset();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(frames, 0) << "one hold still lives";
+  building.reset();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(frames, 1);
+}
+
 TEST(UiEngine, NoFrameIsDrawnWhileTheApplicationSetsNoRootView) {
   UiViewController controller(QSize(400, 300), projectWith({"--no-root-view"}));
   bool drawn = false;

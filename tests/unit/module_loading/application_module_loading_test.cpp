@@ -8,7 +8,8 @@
 #include "support/loaded_libraries.h"
 
 // The application module loads before the first window: the libraries of features that a
-// start never uses (compressing a long recording, unpacking an update) stay out of it.
+// start never uses (compressing a long recording, unpacking and checking an update, the
+// document database's wire protocol) stay out of it.
 namespace zovra {
 namespace {
 
@@ -16,7 +17,10 @@ using test_support::isLoaded;
 using test_support::loadedOf;
 using Names = std::vector<std::string>;
 
-const Names kFirstUseLibraries{"libsndfile", "libmp3lame", "libFLAC", "libvorbis", "libarchive"};
+const Names kFirstUseLibraries{"libsndfile",  "libmp3lame", "libFLAC",    "libvorbis",      "libarchive",
+                               "libcrypto.",  "libssl.",    "libgrpc",    "libgpr",         "libprotobuf",
+                               "libabsl_",    "libupb",     "libre2",     "libcares",       "libaddress_sorting",
+                               "libbackend_kit_grpc"};
 
 TEST(ApplicationModuleLoading, TheModuleLoadsWithoutTheLibrariesOfFeaturesUsedLater) {
   ASSERT_EQ(loadedOf(kFirstUseLibraries), Names{});

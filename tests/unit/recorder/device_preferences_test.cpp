@@ -12,6 +12,7 @@
 #include "async/detached.h"
 #include "async/loop.h"
 #include "state/container.h"
+#include "support/console_capture.h"
 
 namespace zovra::app {
 namespace {
@@ -50,24 +51,20 @@ TEST_F(DevicePreferences, StartFromTheirDefaultsAndKeepWhatIsSetAcrossRuns) {
   EXPECT_EQ(store->readString("selectedMicrophoneId"), std::nullopt) << "choosing none removes the key";
 }
 
-TEST_F(DevicePreferences, KeepTheValueWhenTheStoreCannotBeWrittenAndReportTheFailure) {
-  std::vector<std::string> reported;
-  async::setUnhandledErrorHandler([&](std::exception_ptr error) {
-    try {
-      std::rethrow_exception(error);
-    } catch (const PreferencesStoreError& e) {
-      reported.emplace_back(e.what());
-    }
-  });
+TEST_F(DevicePreferences, KeepTheValueWhenTheStoreCannotBeWrittenAndSayWhyWithoutARestart) {
+  std::vector<std::string> unhandled;
+  async::setUnhandledErrorHandler(
+      [&](std::exception_ptr error) { unhandled.push_back(async::errorText(error)); });
+  test_support::ConsoleCapture console;
   auto root = state::Container::create(
       {preferencesStoreProvider.overrideWithValue(std::make_shared<PreferencesStore>("/proc/zovra/preferences.ini"))});
   root->notifier(silenceThresholdProvider)->set(-12);
   async::runPendingWork();
   async::setUnhandledErrorHandler({});
   EXPECT_EQ(root->read(silenceThresholdProvider), -12);
-  ASSERT_EQ(reported.size(), 1u);
-  EXPECT_EQ(reported.front(),
-            "The preferences could not be written to /proc/zovra/preferences.ini; check that the folder is writable");
+  EXPECT_TRUE(unhandled.empty()) << "a setting that is not saved is no reason to restart: " << unhandled.front();
+  EXPECT_TRUE(console.printed("The device settings could not be saved: the file /proc/zovra/preferences.ini could not "
+                              "be written: the folder /proc/zovra does not exist and cannot be made"));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <gmock/gmock.h>
 
@@ -27,10 +28,12 @@ using WindowControl = WindowFixture;
 
 TEST_F(WindowControl, CallsCompleteOnALaterTurnNotInsideTheCaller) {
   bool done = false;
-  auto caller = [&]() -> QCoro::Task<void> {
+  // Named: the coroutine reads its captures from the closure after its first suspension.
+  auto call = [&]() -> QCoro::Task<void> {
     co_await control->setSize(QSizeF(500, 400));
     done = true;
-  }();
+  };
+  auto caller = call();
   EXPECT_FALSE(done);
   await(std::move(caller));
   EXPECT_TRUE(done);
@@ -63,6 +66,23 @@ TEST_F(WindowControl, GeometryIsSetOnTheServerReadBackAndRaisesNoEvent) {
 
   settle();
   EXPECT_THAT(log->entries, IsEmpty());
+}
+
+// A hidden window takes its size and place when it is next shown: the server keeps the old ones
+// until then, so changes made meanwhile complete without waiting for it (start-up places the
+// window before its first showing), and the window is shown where it was put.
+TEST_F(WindowControl, AHiddenWindowIsShownWhereItWasPutWhileHidden) {
+  await(control->hide());
+  QElapsedTimer elapsed;
+  elapsed.start();
+  await(control->setSize(QSizeF(800, 600)));
+  await(control->setBounds(QRectF(200, 150, 820, 610)));
+  await(control->setMinimumSize(QSizeF(700, 500)));
+  EXPECT_LT(elapsed.elapsed(), 1500) << "the changes waited for a server that shows them only later";
+  EXPECT_FALSE(x.viewable(xid()));
+  await(control->show());
+  EXPECT_EQ(serverGeometry(), QRect(200, 150, 820, 610));
+  EXPECT_EQ(x.minimumSize(xid()), QSize(700, 500));
 }
 
 // The preparation the application runs at start, in its order, ends in a window the user can use.

@@ -15,18 +15,19 @@
 namespace zovra::app {
 namespace {
 
-QCoro::Task<void> leaveStrip(std::shared_ptr<plugins::WindowControlPlugin> window,
-                             std::shared_ptr<plugins::DisplayInfoPlugin> displays) {
+// The reason is read in the large window, centred on the display under the pointer: the host's
+// first window and the strip have neither its size nor its place. It stops staying on top.
+QCoro::Task<void> placeWindow(std::shared_ptr<plugins::WindowControlPlugin> window,
+                              std::shared_ptr<plugins::DisplayInfoPlugin> displays) {
   try {
     co_await window->setAlwaysOnTop(false);
     const QSizeF size = co_await window->getSize();
-    // The strip is far too small for the reason.
-    if (size.width() <= kStripWidthLimit) {
+    if (size != kLargeWindowSize) {
       auto restore = restoreLargeWindow(window, displays);
       co_await std::move(restore);
     }
   } catch (const plugins::WindowControlError&) {
-    // Closed while this ran: there is no window left to bring back.
+    // Closed while this ran: there is no window left to place.
   }
 }
 
@@ -71,7 +72,7 @@ void StartErrorScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (_shown) return;
   _shown = true;
-  async::startDetached(leaveStrip(_window, _displays));
+  async::startDetached(placeWindow(_window, _displays));
 }
 
 }  // namespace zovra::app

@@ -14,7 +14,8 @@ namespace zovra::app {
 // The whole application when it cannot run: "Zovra could not start", the reason below it, and
 // "Try Again", which restarts it. Shown in place of every other view when the configuration or
 // the backend cannot be set up, and when errors keep restarting it. Built without a state
-// container. A strip-sized window is brought back to the large one, and it stops staying on top.
+// container. The window becomes the large one, centred on the display under the pointer, unless
+// it has that size already, and it stops staying on top.
 class StartErrorScreen final : public QWidget {
  public:
   static constexpr const char* kTitle = "Zovra could not start";

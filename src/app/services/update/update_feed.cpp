@@ -46,6 +46,11 @@ bool isSecureFeedAddress(const QUrl& address) {
 QCoro::Task<FeedResult> fetchDsnAndLatestVersion(UpdateFeedSettings settings,
                                                  std::shared_ptr<const PortableDetector> detector) {
   try {
+    if (settings.webPortalAddress.empty()) {
+      throw FeedRequestError(
+          "no web portal address is configured (signIn.webPortal.address or ZOVRA_WEB_PORTAL_ADDRESS), so there is "
+          "no update feed to read");
+    }
     const QUrl address(QString::fromStdString(settings.feedAddress));
     if (!isSecureFeedAddress(address)) {
       throw FeedRequestError("the update feed address is not an HTTPS address: \"" + settings.feedAddress + "\"");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace zovra::backend {
 
@@ -31,7 +32,12 @@ struct BackendOptions {
 
   bool operator==(const BackendOptions&) const = default;
 
-  // Throws CoreError (invalid-argument) naming the first option the kit cannot work without.
+  // The options the kit cannot work without that are empty, by their place in the
+  // configuration's backend section ("options.apiKey", "endpoints.firestore").
+  std::vector<std::string> missingOptions() const;
+
+  // Throws CoreError (invalid-argument) naming every option the kit cannot work without that
+  // is empty.
   void validate() const;
 };
 

@@ -26,19 +26,19 @@ std::string checkedCollectionPath(std::string path) {
 
 }  // namespace
 
-CollectionReference::CollectionReference(std::shared_ptr<FirestoreClient> client, std::string path)
-    : Query(std::move(client), checkedCollectionPath(std::move(path))) {}
+CollectionReference::CollectionReference(std::shared_ptr<FirestoreTransport> transport, std::string path)
+    : Query(std::move(transport), checkedCollectionPath(std::move(path))) {}
 
 std::string CollectionReference::id() const {
   return lastSegment(_collectionPath);
 }
 
 DocumentReference CollectionReference::document() const {
-  return DocumentReference(_client, _collectionPath + "/" + generateDocumentId());
+  return DocumentReference(_transport, _collectionPath + "/" + generateDocumentId());
 }
 
 DocumentReference CollectionReference::document(const std::string& id) const {
-  return DocumentReference(_client, _collectionPath + "/" + id);
+  return DocumentReference(_transport, _collectionPath + "/" + id);
 }
 
 }  // namespace zovra::backend

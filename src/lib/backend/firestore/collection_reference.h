@@ -12,7 +12,7 @@ namespace zovra::backend {
 class CollectionReference : public Query {
  public:
   // Throws FirestoreError (invalid-argument) when `path` does not name a collection.
-  CollectionReference(std::shared_ptr<FirestoreClient> client, std::string path);
+  CollectionReference(std::shared_ptr<FirestoreTransport> transport, std::string path);
 
   std::string id() const;
   const std::string& path() const { return _collectionPath; }

@@ -2,10 +2,9 @@
 
 #include "backend/firestore/collection_reference.h"
 #include "backend/firestore/document_snapshot.h"
-#include "backend/firestore/firestore_client.h"
+#include "backend/firestore/firestore_transport.h"
 #include "backend/firestore/resource_path.h"
 #include "backend/firestore/snapshots.h"
-#include "backend/firestore/watch_stream.h"
 #include "backend/firestore/write_batch.h"
 
 namespace zovra::backend {
@@ -13,16 +12,16 @@ namespace {
 
 // The operations are free coroutines over copies: a reference may be a temporary that is
 // gone before the database answers.
-QCoro::Task<DocumentSnapshot> readDocument(std::shared_ptr<FirestoreClient> client, DocumentReference reference) {
-  auto document = co_await client->getDocument(client->documentName(reference.path()));
-  if (!document) co_return DocumentSnapshot(std::move(reference), false);
-  co_return existingSnapshot(client, *document);
+QCoro::Task<DocumentSnapshot> readDocument(std::shared_ptr<FirestoreTransport> transport, DocumentReference reference) {
+  std::optional<ValueMap> fields = co_await transport->getDocument(reference.path());
+  if (!fields) co_return DocumentSnapshot(std::move(reference), false);
+  co_return DocumentSnapshot(std::move(reference), true, std::move(*fields));
 }
 
 }  // namespace
 
-DocumentReference::DocumentReference(std::shared_ptr<FirestoreClient> client, std::string path)
-    : _client(std::move(client)), _path(std::move(path)) {
+DocumentReference::DocumentReference(std::shared_ptr<FirestoreTransport> transport, std::string path)
+    : _transport(std::move(transport)), _path(std::move(path)) {
   checkDocumentPath(_path);
 }
 
@@ -31,33 +30,31 @@ std::string DocumentReference::id() const {
 }
 
 CollectionReference DocumentReference::collection(const std::string& path) const {
-  return CollectionReference(_client, _path + "/" + path);
+  return CollectionReference(_transport, _path + "/" + path);
 }
 
 QCoro::Task<DocumentSnapshot> DocumentReference::get() const {
-  return readDocument(_client, *this);
+  return readDocument(_transport, *this);
 }
 
 QCoro::Task<void> DocumentReference::set(ValueMap data, SetOptions options) const {
-  return WriteBatch(_client).set(*this, std::move(data), options).commit();
+  return WriteBatch(_transport).set(*this, std::move(data), options).commit();
 }
 
 QCoro::Task<void> DocumentReference::remove(Precondition precondition) const {
-  return WriteBatch(_client).remove(*this, precondition).commit();
+  return WriteBatch(_transport).remove(*this, precondition).commit();
 }
 
 async::Stream<DocumentSnapshot> DocumentReference::snapshots() const {
   return async::Stream<DocumentSnapshot>(
-      [client = _client, reference = *this](const async::StreamSink<DocumentSnapshot>& sink) -> std::function<void()> {
-        google::firestore::v1::Target target;
-        target.mutable_documents()->add_documents(client->documentName(reference.path()));
-        auto watch = WatchStream::start(
-            client, std::move(target),
-            [sink, client, reference](const std::vector<google::firestore::v1::Document>& documents) {
-              sink.add(documents.empty() ? DocumentSnapshot(reference, false) : existingSnapshot(client, documents.front()));
+      [transport = _transport, reference = *this](const async::StreamSink<DocumentSnapshot>& sink) {
+        return transport->listenToDocument(
+            reference.path(),
+            [sink, transport, reference](const std::vector<StoredDocument>& documents) {
+              sink.add(documents.empty() ? DocumentSnapshot(reference, false)
+                                         : existingSnapshot(transport, documents.front()));
             },
             [sink](std::exception_ptr error) { sink.addError(error); });
-        return [watch] { watch->stop(); };
       });
 }
 

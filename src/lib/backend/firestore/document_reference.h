@@ -13,14 +13,14 @@ namespace zovra::backend {
 
 class CollectionReference;
 class DocumentSnapshot;
-class FirestoreClient;
+class FirestoreTransport;
 
 // One document of the database by its path ("patients/abc"). A value: copies refer to the
 // same document, and its operations keep what they need, so it may be dropped while they run.
 class DocumentReference {
  public:
   // Throws FirestoreError (invalid-argument) when `path` does not name a document.
-  DocumentReference(std::shared_ptr<FirestoreClient> client, std::string path);
+  DocumentReference(std::shared_ptr<FirestoreTransport> transport, std::string path);
 
   std::string id() const;
   const std::string& path() const { return _path; }
@@ -37,11 +37,11 @@ class DocumentReference {
   async::Stream<DocumentSnapshot> snapshots() const;
 
   bool operator==(const DocumentReference& other) const {
-    return _client == other._client && _path == other._path;
+    return _transport == other._transport && _path == other._path;
   }
 
  private:
-  std::shared_ptr<FirestoreClient> _client;
+  std::shared_ptr<FirestoreTransport> _transport;
   std::string _path;
 };
 

@@ -1,22 +1,22 @@
 #include "backend/firestore/firestore.h"
 
-#include "backend/firestore/firestore_client.h"
+#include "backend/firestore/transport_on_first_use.h"
 
 namespace zovra::backend {
 
 Firestore::Firestore(FirestoreSettings settings, IdTokenProvider idToken)
-    : _client(std::make_shared<FirestoreClient>(std::move(settings), std::move(idToken))) {}
+    : _transport(std::make_shared<TransportOnFirstUse>(std::move(settings), std::move(idToken))) {}
 
 CollectionReference Firestore::collection(const std::string& path) const {
-  return CollectionReference(_client, path);
+  return CollectionReference(_transport, path);
 }
 
 DocumentReference Firestore::document(const std::string& path) const {
-  return DocumentReference(_client, path);
+  return DocumentReference(_transport, path);
 }
 
 WriteBatch Firestore::batch() const {
-  return WriteBatch(_client);
+  return WriteBatch(_transport);
 }
 
 }  // namespace zovra::backend

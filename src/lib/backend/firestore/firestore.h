@@ -15,7 +15,8 @@
 
 namespace zovra::backend {
 
-// The document database of one project. A value: copies share one connection.
+// The document database of one project. A value: copies share one connection, which is made
+// (and the database's client library loaded) with the first call that reaches the database.
 class Firestore {
  public:
   // `idToken` gives the signed-in user's ID token for each call; it may be empty (no user).
@@ -26,7 +27,7 @@ class Firestore {
   WriteBatch batch() const;
 
  private:
-  std::shared_ptr<FirestoreClient> _client;
+  std::shared_ptr<FirestoreTransport> _transport;
 };
 
 }  // namespace zovra::backend

@@ -13,7 +13,7 @@
 
 namespace zovra::backend {
 
-class FirestoreClient;
+class FirestoreTransport;
 
 enum class Direction { Ascending, Descending };
 
@@ -46,9 +46,9 @@ class Query {
   const std::vector<Order>& orders() const { return _orders; }
 
  protected:
-  Query(std::shared_ptr<FirestoreClient> client, std::string collectionPath);
+  Query(std::shared_ptr<FirestoreTransport> transport, std::string collectionPath);
 
-  std::shared_ptr<FirestoreClient> _client;
+  std::shared_ptr<FirestoreTransport> _transport;
   std::string _collectionPath;
 
  private:

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "backend/firestore/firestore_client.h"
-#include "backend/firestore/value_codec.h"
 #include "backend/firestore/value_order.h"
 
 namespace zovra::backend {
@@ -25,18 +23,15 @@ int comparePaths(const std::string& left, const std::string& right) {
 
 }  // namespace
 
-DocumentSnapshot existingSnapshot(const std::shared_ptr<FirestoreClient>& client,
-                                  const google::firestore::v1::Document& document) {
-  return DocumentSnapshot(DocumentReference(client, client->pathOf(document.name())), true,
-                          decodeFields(document.fields()));
+DocumentSnapshot existingSnapshot(const std::shared_ptr<FirestoreTransport>& transport, const StoredDocument& document) {
+  return DocumentSnapshot(DocumentReference(transport, document.path), true, document.fields);
 }
 
-QuerySnapshot orderedSnapshot(const std::shared_ptr<FirestoreClient>& client,
-                              const std::vector<google::firestore::v1::Document>& documents,
-                              const std::vector<Query::Order>& orders) {
+QuerySnapshot orderedSnapshot(const std::shared_ptr<FirestoreTransport>& transport,
+                              const std::vector<StoredDocument>& documents, const std::vector<Query::Order>& orders) {
   QuerySnapshot snapshot;
   snapshot.documents.reserve(documents.size());
-  for (const auto& document : documents) snapshot.documents.push_back(existingSnapshot(client, document));
+  for (const auto& document : documents) snapshot.documents.push_back(existingSnapshot(transport, document));
   const bool pathDescending = !orders.empty() && orders.back().direction == Direction::Descending;
   std::stable_sort(snapshot.documents.begin(), snapshot.documents.end(),
                    [&](const DocumentSnapshot& a, const DocumentSnapshot& b) {

@@ -1,25 +1,10 @@
 #include "backend/firestore/write_batch.h"
 
-#include "backend/firestore/firestore_client.h"
-#include "backend/firestore/write_builder.h"
+#include "backend/firestore/firestore_transport.h"
 
 namespace zovra::backend {
-namespace {
 
-QCoro::Task<void> commitAll(std::shared_ptr<FirestoreClient> client, std::vector<WriteBatch::Operation> operations) {
-  std::vector<google::firestore::v1::Write> writes;
-  writes.reserve(operations.size());
-  for (const auto& operation : operations) {
-    const std::string name = client->documentName(operation.path);
-    writes.push_back(operation.data ? buildSetWrite(name, *operation.data, operation.options)
-                                    : buildDeleteWrite(name, operation.options.precondition));
-  }
-  co_await client->commit(std::move(writes));
-}
-
-}  // namespace
-
-WriteBatch::WriteBatch(std::shared_ptr<FirestoreClient> client) : _client(std::move(client)) {}
+WriteBatch::WriteBatch(std::shared_ptr<FirestoreTransport> transport) : _transport(std::move(transport)) {}
 
 WriteBatch& WriteBatch::set(const DocumentReference& document, ValueMap data, SetOptions options) {
   _operations.push_back({document.path(), std::move(data), options});
@@ -32,7 +17,7 @@ WriteBatch& WriteBatch::remove(const DocumentReference& document, Precondition p
 }
 
 QCoro::Task<void> WriteBatch::commit() const {
-  return commitAll(_client, _operations);
+  return _transport->commit(_operations);
 }
 
 }  // namespace zovra::backend

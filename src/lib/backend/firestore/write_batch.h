@@ -12,7 +12,7 @@
 
 namespace zovra::backend {
 
-class FirestoreClient;
+class FirestoreTransport;
 
 // Writes and deletions applied together or not at all, in the order they were added.
 class WriteBatch {
@@ -23,7 +23,7 @@ class WriteBatch {
     SetOptions options;
   };
 
-  explicit WriteBatch(std::shared_ptr<FirestoreClient> client);
+  explicit WriteBatch(std::shared_ptr<FirestoreTransport> transport);
 
   WriteBatch& set(const DocumentReference& document, ValueMap data, SetOptions options = {});
   WriteBatch& remove(const DocumentReference& document, Precondition precondition = Precondition::None);
@@ -33,7 +33,7 @@ class WriteBatch {
   QCoro::Task<void> commit() const;
 
  private:
-  std::shared_ptr<FirestoreClient> _client;
+  std::shared_ptr<FirestoreTransport> _transport;
   std::vector<Operation> _operations;
 };
 

@@ -53,6 +53,8 @@ bool sameRect(QRect device, QRect logical, qreal ratio) {
 
 bool geometryShown(const QWidget& window, QRect logical) {
   if (window.geometry() != logical) return false;
+  // Qt gives a hidden window its geometry when it shows it: until then the server keeps the old one.
+  if (!window.isVisible()) return true;
   const auto onServer = X11Window(window).geometry();
   return !onServer || sameRect(*onServer, logical, window.devicePixelRatioF());
 }
