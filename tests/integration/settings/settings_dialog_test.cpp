@@ -24,13 +24,13 @@
 #include "async/manual_scheduler.h"
 #include "backend/core/backend_error.h"
 #include "error_reporting/error_reporter.h"
-#include "integration/audio/mic_feeder.h"
-#include "integration/screens/layout_checks.h"
 #include "integration/settings/settings_fixture.h"
 #include "peers/error_ingest/error_ingest_fake.h"
 #include "plugins/audio_capture/audio_capture_error.h"
 #include "support/audio_samples.h"
 #include "support/console_capture.h"
+#include "support/layout_checks.h"
+#include "support/mic_feeder.h"
 
 namespace zovra::app {
 namespace {

@@ -17,14 +17,14 @@
 #include "app/services/preferences_store_provider.h"
 #include "app/widgets/labels.h"
 #include "async/loop.h"
-#include "integration/auth/sign_in_test_support.h"
 #include "integration/repositories/emulated_backend_test.h"
-#include "integration/screens/screen_window.h"
 #include "plugins/audio_capture/audio_capture_plugin.h"
 #include "plugins/audio_capture/audio_capture_registration.h"
 #include "plugins/audio_playback/audio_playback_plugin.h"
 #include "plugins/audio_playback/audio_playback_registration.h"
 #include "plugins/relaunch/relaunch_plugin.h"
+#include "support/screen_window.h"
+#include "support/sign_in_test_support.h"
 
 namespace zovra::app {
 
