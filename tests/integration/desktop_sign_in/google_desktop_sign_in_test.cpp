@@ -158,7 +158,8 @@ TEST_F(GoogleDesktopSignInTest, BrowserFlowExchangesTheCodeWithPkceAndStoresTheR
   EXPECT_EQ(exchange["client_secret"], kClientSecret);
   EXPECT_EQ(codeChallengeFor(exchange["code_verifier"]), authorization["code_challenge"]);
 
-  EXPECT_TRUE(_browser.pageLoaded());
+  // The browser reads the page on its own time: the sign-in may end before the page arrives.
+  ASSERT_TRUE(QTest::qWaitFor([this] { return _browser.pageLoaded(); }, 5000));
   EXPECT_EQ(_browser.pageStatus(), 200);
   EXPECT_TRUE(portIsFree(8000));
   EXPECT_EQ(logs.lineWithAnyOf({kTokens.accessToken, kTokens.idToken, kTokens.refreshToken, "fake-code",
@@ -234,7 +235,7 @@ TEST_F(GoogleDesktopSignInTest, WithstandsHostileVisitsAndStillTakesGooglesRedir
       browser.follow(browser.opened.back());
       ASSERT_TRUE(QTest::qWaitFor([&] { return running.done(); }));
       EXPECT_EQ(running.record(), (CredentialRecord{kTokens.accessToken, kTokens.idToken, kTokens.refreshToken}));
-      EXPECT_TRUE(browser.pageLoaded());
+      ASSERT_TRUE(QTest::qWaitFor([&] { return browser.pageLoaded(); }, 5000));
       EXPECT_EQ(browser.pageStatus(), 200);
       EXPECT_TRUE(portIsFree(8000));
     }
