@@ -59,6 +59,9 @@ class X11Window {
 
  private:
   std::uint32_t _id;
+  // Qt has not shown the widget, or has hidden it: the window is unmapped for every request
+  // made after that, and asking the server would only cost a round trip.
+  bool _hidden;
 };
 
 }  // namespace zovra::plugins
