@@ -7,12 +7,13 @@
 #include "app/main_mode.h"
 #include "app/providers/account_settings_providers.h"
 #include "app/providers/ai_session_flags.h"
+#include "app/providers/app_router_provider.h"
 #include "app/providers/auth_state_provider.h"
-#include "app/providers/connectivity_provider.h"
-#include "app/providers/platform_plugins.h"
 #include "app/providers/user_info_provider.h"
-#include "app/services/minimize_observer.h"
-#include "app/services/signout_on_close_observer.h"
+#include "app/services/connectivity_provider.h"
+#include "app/services/platform_plugins.h"
+#include "app/window/minimize_observer.h"
+#include "app/window/signout_on_close_observer.h"
 #include "async/detached.h"
 #include "async/loop.h"
 #include "console/console.h"
@@ -24,11 +25,6 @@ namespace {
 std::string flagText(bool flag) { return flag ? "true" : "false"; }
 
 }  // namespace
-
-routing::NavigatorKey& rootNavigatorKey() {
-  static routing::NavigatorKey key;
-  return key;
-}
 
 bool isGatePath(const std::string& path) {
   static constexpr std::array<std::string_view, 4> kGates{kLoginPath, kPendingApprovalPath, kOnboardingPath,

@@ -6,16 +6,11 @@
 
 #include "async/stream.h"
 #include "routing/navigation_state.h"
-#include "routing/navigator_key.h"
 #include "routing/router.h"
 #include "state/container.h"
 #include "state/ref.h"
 
 namespace zovra::app {
-
-// The root navigator's key, made on first use and never replaced: the window modes close
-// every page and dialog above the first through it.
-routing::NavigatorKey& rootNavigatorKey();
 
 // The gate screens' paths.
 inline constexpr const char* kNoInternetPath = "/no-internet";
@@ -87,7 +82,8 @@ std::optional<std::string> redirect(state::Container& container, AppRouterState&
                                     const routing::NavigationState& navigation);
 
 // Builds the application's router for the root container of `ref`: listens to the five
-// states that decide the screen, switches the window behaviour once, and starts at "/0".
+// states that decide the screen, switches the window behaviour once, and starts at "/0". The
+// root state container overrides appRouterProvider with it.
 std::shared_ptr<routing::Router> appRouter(state::Ref ref);
 
 }  // namespace zovra::app

@@ -4,14 +4,14 @@
 
 #include "app/app_router.h"
 #include "app/features/gate/no_connection_screen.h"
+#include "app/features/main_frame/main_frame.h"
+#include "app/features/main_frame/overlay_nav_scaffold.h"
+#include "app/features/mini_app/mini_app.h"
 #include "app/features/onboarding/onboarding_screen.h"
 #include "app/features/sign_in/login_screen.h"
 #include "app/features/sign_in/pending_approval_screen.h"
-#include "app/features/main_frame/main_frame.h"
-#include "app/features/mini_app/mini_app.h"
-#include "app/features/main_frame/overlay_nav_scaffold.h"
 #include "app/features/start_ai/start_ai_screen.h"
-#include "app/widgets/width_switch.h"
+#include "app/widgets/size_switch.h"
 #include "routing/page.h"
 
 namespace zovra::app {
@@ -23,8 +23,8 @@ using ScreenBuilder = std::function<std::unique_ptr<QWidget>(const Container&)>;
 std::unique_ptr<QWidget> miniApp(const Container& container) { return std::make_unique<MiniApp>(container); }
 
 std::unique_ptr<QWidget> byWidth(Container container, ScreenBuilder full, ScreenBuilder compact) {
-  return std::make_unique<WidthSwitch>(
-      kCompactWidthBelow, [container, full] { return full(container); },
+  return std::make_unique<SizeSwitch>(
+      SizeSwitch::Measure::ownWidth, kCompactWidthBelow, [container, full] { return full(container); },
       [container, compact] { return compact(container); });
 }
 

@@ -2,26 +2,28 @@
 
 #include <QApplication>
 
+#include "app/app_router.h"
+#include "app/features/ai_tasks/task_list_widget.h"
 #include "app/features/gate/no_connection_screen.h"
-#include "app/features/gate/restore_large_window.h"
 #include "app/features/gate/update_required_screen.h"
 #include "app/features/main_frame/main_frame_slots.h"
 #include "app/features/portable_update/portable_update_screen.h"
-#include "app/features/ai_tasks/task_list_widget.h"
 #include "app/features/settings/settings_dialog.h"
 #include "app/features/start_up/start_error_screen.h"
-#include "app/providers/app_config_provider.h"
-#include "app/providers/connectivity_provider.h"
-#include "app/providers/preferences_store_provider.h"
-#include "app/providers/snackbar_message_provider.h"
-#include "app/providers/ui_engine_provider.h"
+#include "app/providers/app_router_provider.h"
 #include "app/repositories/firebase_auth_repository.h"
 #include "app/router_builder.h"
+#include "app/services/app_config_provider.h"
+#include "app/services/connectivity_provider.h"
+#include "app/services/preferences_store_provider.h"
 #include "app/services/restart_budget.h"
+#include "app/services/snackbar_message_provider.h"
+#include "app/services/ui_engine_provider.h"
 #include "app/services/update/portable_detector.h"
 #include "app/services/update/semantic_version.h"
 #include "app/services/update/update_feed.h"
-#include "app/services/window_centering.h"
+#include "app/window/restore_large_window.h"
+#include "app/window/window_centering.h"
 #include "async/detached.h"
 #include "backend/plugins/backend_auth.h"
 #include "backend/plugins/backend_core.h"
@@ -86,7 +88,7 @@ std::unique_ptr<QWidget> mainApplicationRoot(const StartUpContext& context, std:
   const bool reset = store->wasReset();
   auto root = state::Container::create(
       {preferencesStoreProvider.overrideWithValue(std::move(store)), appConfigProvider.overrideWithValue(context.config),
-       uiEngineProvider.overrideWithValue(context.engine),
+       uiEngineProvider.overrideWithValue(context.engine), appRouterProvider.overrideWith(appRouter),
        settingsDialogOpenerProvider.overrideWithValue(
            [](QWidget& from, std::shared_ptr<state::Container> container) { showSettingsDialog(from, container); }),
        railTaskListProvider.overrideWithValue([](std::shared_ptr<state::Container> container) -> std::unique_ptr<QWidget> {

@@ -4,8 +4,8 @@
 
 #include "app/providers/account_settings_providers.h"
 #include "app/providers/auth_state_provider.h"
-#include "app/providers/connectivity_provider.h"
 #include "app/providers/user_info_provider.h"
+#include "app/services/connectivity_provider.h"
 #include "async/subscription.h"
 
 namespace zovra::app {

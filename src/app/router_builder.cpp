@@ -3,9 +3,9 @@
 #include <QEvent>
 #include <QVBoxLayout>
 
-#include "app/app_router_provider.h"
 #include "app/hot_key_layer.h"
-#include "app/providers/message_area_key_provider.h"
+#include "app/providers/app_router_provider.h"
+#include "app/services/message_area_key_provider.h"
 #include "app/widgets/message_area.h"
 #include "app/widgets/theme.h"
 #include "error_reporting/user_interaction_recorder.h"

@@ -45,11 +45,11 @@
 #include "app/models/local_date_time.h"
 #include "app/models/locations.h"
 #include "app/models/patient.h"
-#include "app/repositories/ai/generative_model_config.h"
-#include "app/repositories/ai/request_size.h"
-#include "app/repositories/ai/session_texts.h"
-#include "app/repositories/ai/task_message.h"
-#include "app/repositories/ai/update_patient_call.h"
+#include "app/scribe/ai/generative_model_config.h"
+#include "app/scribe/ai/request_size.h"
+#include "app/scribe/ai/session_texts.h"
+#include "app/scribe/ai/task_message.h"
+#include "app/scribe/ai/update_patient_call.h"
 #include "app/services/audio_record_service.h"
 #include "app/services/mp3_encoder.h"
 #include "async/blocking_wait.h"
@@ -177,7 +177,7 @@ QByteArray recording(int seconds) {
     const double voice = std::sin(2 * M_PI * 180 * t) + 0.5 * std::sin(2 * M_PI * 720 * t);
     samples[i] = static_cast<qint16>(5000 * voice * (0.5 + 0.5 * std::sin(2 * M_PI * 2 * t)) + (noise >> 20) - 2048);
   }
-  return AudioRecordService::_createWavHeader(pcm.size()) + pcm;
+  return AudioRecordService::createWavHeader(pcm.size()) + pcm;
 }
 
 // A record application's screen at full HD, as the screen capture encodes it: the patient's

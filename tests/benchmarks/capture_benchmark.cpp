@@ -26,14 +26,14 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
-#include "app/providers/audio_recorder_providers.h"
-#include "app/providers/preferences_store_provider.h"
-#include "app/providers/ui_engine_provider.h"
+#include "app/services/audio_recorder_providers.h"
+#include "app/services/preferences_store_provider.h"
+#include "app/services/ui_engine_provider.h"
 #include "async/blocking_wait.h"
-#include "integration/audio/audio_tools.h"
 #include "plugins/audio_capture/audio_capture_registration.h"
 #include "state/container.h"
 #include "support/audio_samples.h"
+#include "support/audio_tools.h"
 #include "support/fixture_engine.h"
 
 namespace zovra {

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/providers/auth_repository_provider.h"
+#include "app/repositories/auth_repository_provider.h"
 #include "app/repositories/firebase_storage_repository.h"
 
 namespace zovra::app {

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "app/providers/account_preference.h"
-#include "app/providers/auth_repository_provider.h"
 #include "app/providers/user_info_provider.h"
+#include "app/repositories/auth_repository_provider.h"
 #include "app/repositories/firebase_storage_repository.h"
 
 namespace zovra::app {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <utility>
 
-#include "app/providers/auth_repository_provider.h"
 #include "app/providers/signed_in_user_record.h"
+#include "app/repositories/auth_repository_provider.h"
 #include "app/repositories/firebase_storage_repository.h"
 #include "console/console.h"
 
@@ -56,10 +56,10 @@ QCoro::Task<void> AuthController::signIn(std::string announcement, SignIn start)
   auto signingIn = ((*repository).*start)();
   std::optional<backend::SignInResult> result = co_await std::move(signingIn);
   printLine("credential: " + (result ? result->user.uid : std::string("null")));
-  co_await _handleUserCredential(std::move(result));
+  co_await handleUserCredential(std::move(result));
 }
 
-QCoro::Task<void> AuthController::_handleUserCredential(std::optional<backend::SignInResult> result) {
+QCoro::Task<void> AuthController::handleUserCredential(std::optional<backend::SignInResult> result) {
   if (!result) co_return;
   const backend::User& user = result->user;
   const ProviderNames names = providerNames(*result);

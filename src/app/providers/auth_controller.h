@@ -36,7 +36,7 @@ class AuthController final : public state::AsyncNotifier<Done> {
   QCoro::Task<void> act(std::function<QCoro::Task<void>()> body);
   QCoro::Task<void> signIn(std::string announcement, SignIn start);
   // Merges the provider's identity into the user's document.
-  QCoro::Task<void> _handleUserCredential(std::optional<backend::SignInResult> result);
+  QCoro::Task<void> handleUserCredential(std::optional<backend::SignInResult> result);
 };
 
 // Kept for the whole run.

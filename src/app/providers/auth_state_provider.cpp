@@ -1,6 +1,6 @@
 #include "app/providers/auth_state_provider.h"
 
-#include "app/providers/auth_repository_provider.h"
+#include "app/repositories/auth_repository_provider.h"
 
 namespace zovra::app {
 

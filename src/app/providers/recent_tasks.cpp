@@ -28,22 +28,22 @@ void RecentTasks::tasksChanged(const std::vector<AITask>& previous, const std::v
   for (auto task = next.rbegin(); task != next.rend(); ++task) {
     const auto found = before.find(task->id());
     if (found == before.end()) {
-      _handleCreation(*task);
+      handleCreation(*task);
     } else if (found->second->status() != TaskStatus::completed && task->status() == TaskStatus::completed) {
-      _handleCompletion(*task);
+      handleCompletion(*task);
     } else if (!(*found->second == *task)) {
-      _handleUpdate(*task);
+      handleUpdate(*task);
     }
   }
 }
 
-void RecentTasks::_handleCreation(const AITask& task) {
+void RecentTasks::handleCreation(const AITask& task) {
   std::vector<AITask> next = state();
   next.push_back(task);
   setState(std::move(next));
 }
 
-void RecentTasks::_handleUpdate(const AITask& task) {
+void RecentTasks::handleUpdate(const AITask& task) {
   std::vector<AITask> next = state();
   bool found = false;
   for (auto& entry : next) {
@@ -54,8 +54,8 @@ void RecentTasks::_handleUpdate(const AITask& task) {
   if (found) setState(std::move(next));
 }
 
-void RecentTasks::_handleCompletion(const AITask& task) {
-  _handleUpdate(task);
+void RecentTasks::handleCompletion(const AITask& task) {
+  handleUpdate(task);
   std::weak_ptr<RecentTasks> weak = std::static_pointer_cast<RecentTasks>(shared_from_this());
   _departures.push_back(async::scheduler().callAfter(kCompletedStay, [weak, id = task.id()] {
     if (auto self = weak.lock()) self->remove(id);

@@ -22,9 +22,9 @@ class RecentTasks final : public state::Notifier<std::vector<AITask>> {
 
  private:
   void tasksChanged(const std::vector<AITask>& previous, const std::vector<AITask>& next);
-  void _handleCreation(const AITask& task);
-  void _handleUpdate(const AITask& task);
-  void _handleCompletion(const AITask& task);
+  void handleCreation(const AITask& task);
+  void handleUpdate(const AITask& task);
+  void handleCompletion(const AITask& task);
   void remove(const std::string& taskId);
 
   std::vector<async::Timer> _departures;

@@ -5,9 +5,9 @@
 #include <stdexcept>
 
 #include "app/models/timestamp_converter.h"
-#include "app/providers/auth_repository_provider.h"
-#include "app/providers/snackbar_message_provider.h"
-#include "app/providers/ui_engine_provider.h"
+#include "app/repositories/auth_repository_provider.h"
+#include "app/services/snackbar_message_provider.h"
+#include "app/services/ui_engine_provider.h"
 #include "async/detached.h"
 #include "async/scheduler.h"
 #include "backend/core/backend_error.h"

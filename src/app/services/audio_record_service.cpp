@@ -5,8 +5,8 @@
 
 #include <QtEndian>
 
-#include "app/providers/device_preferences_providers.h"
-#include "app/providers/recorder_detecting.h"
+#include "app/services/device_preferences_providers.h"
+#include "app/services/recorder_detecting.h"
 #include "async/detached.h"
 #include "console/console.h"
 
@@ -155,7 +155,7 @@ QCoro::Task<std::optional<QByteArray>> AudioRecordService::stop() {
 
   std::optional<QByteArray> wav;
   if (retained && retained->byteCount() > 0) {
-    wav = retained->takeWithHeader(_createWavHeader(retained->byteCount()));
+    wav = retained->takeWithHeader(createWavHeader(retained->byteCount()));
   }
   // Unless a start has begun a new recording meanwhile, which owns the state now.
   if (!_gate) setDetecting(false);
@@ -176,7 +176,7 @@ void AudioRecordService::dispose() {
 
 void AudioRecordService::setDetecting(bool detecting) { _detecting->set(detecting); }
 
-QByteArray AudioRecordService::_createWavHeader(std::int64_t dataLength) {
+QByteArray AudioRecordService::createWavHeader(std::int64_t dataLength) {
   constexpr quint16 kPcmFormat = 1;
   constexpr quint16 kChannels = 1;
   constexpr quint16 kBitsPerSample = 16;

@@ -10,7 +10,7 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 
-#include "app/providers/recording_status.h"
+#include "app/services/recording_status.h"
 #include "app/services/silence_gate.h"
 #include "async/stream.h"
 #include "async/subscription.h"
@@ -61,7 +61,7 @@ class AudioRecordService : public std::enable_shared_from_this<AudioRecordServic
 
   // The 44-byte header of a 16 kHz mono 16-bit PCM WAV file with `dataLength` bytes of
   // samples; lengths are written modulo 2^32.
-  static QByteArray _createWavHeader(std::int64_t dataLength);
+  static QByteArray createWavHeader(std::int64_t dataLength);
 
  private:
   bool superseded(std::uint64_t attempt) const { return attempt != _generation; }

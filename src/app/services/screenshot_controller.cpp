@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app/providers/ui_engine_provider.h"
+#include "app/services/ui_engine_provider.h"
 #include "async/detached.h"
 #include "async/scheduler.h"
 #include "console/console.h"

@@ -22,23 +22,27 @@ Card::Card(int maximumWidth, QWidget* parent) : QFrame(parent), _column(new QVBo
   _column->setSpacing(12);
 }
 
-void Card::paintEvent(QPaintEvent*) {
+void paintRaisedSurface(QPainter& painter, const QRect& area, const RaisedLook& look) {
   const Theme& theme = Theme::current();
-  QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF body = QRectF(rect()).adjusted(kShadow, kShadow / 2.0, -kShadow, -kShadow * 1.5);
-  // A soft shadow from layers of growing size and fading colour, below the card.
-  for (int step = kShadow; step > 0; step -= 2) {
+  const int shadow = look.shadow;
+  const QRectF body = QRectF(area).adjusted(shadow, shadow / 2.0, -shadow, -shadow * 1.5);
+  for (int step = shadow; step > 0; step -= 2) {
     QColor shade = theme.shadow;
-    shade.setAlphaF(theme.shadow.alphaF() * 0.22f * static_cast<float>(kShadow - step + 2) / kShadow);
+    shade.setAlphaF(theme.shadow.alphaF() * look.shade * static_cast<float>(shadow - step + 2) / shadow);
     painter.setPen(Qt::NoPen);
     painter.setBrush(shade);
-    painter.drawRoundedRect(body.adjusted(-step / 2.0, -step / 4.0, step / 2.0, step), kRadius + step / 2.0,
-                            kRadius + step / 2.0);
+    painter.drawRoundedRect(body.adjusted(-step / 2.0, -step / 4.0, step / 2.0, step), look.radius + step / 2.0,
+                            look.radius + step / 2.0);
   }
   painter.setBrush(theme.surface);
-  painter.setPen(QPen(theme.dark ? theme.outline : withAlpha(theme.outline, 0.6), 1));
-  painter.drawRoundedRect(body, kRadius, kRadius);
+  painter.setPen(QPen(theme.dark ? theme.outline : withAlpha(theme.outline, look.outline), 1));
+  painter.drawRoundedRect(body, look.radius, look.radius);
+}
+
+void Card::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paintRaisedSurface(painter, rect(), {.radius = kRadius, .shadow = kShadow, .shade = 0.22f, .outline = 0.6});
 }
 
 Backdrop::Backdrop(ThemeColor color, QWidget* parent) : QWidget(parent), _color(color) {}

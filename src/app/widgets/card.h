@@ -6,9 +6,24 @@
 
 #include "app/widgets/theme.h"
 
+class QPainter;
 class QScrollArea;
 
 namespace zovra::app {
+
+// How a raised surface is drawn: its corners, the room its shadow takes around it, how dark the
+// shadow is at most (a share of the theme's shadow colour) and how opaque its outline is in the
+// light theme.
+struct RaisedLook {
+  qreal radius;
+  int shadow;
+  float shade;
+  double outline;
+};
+
+// Paints a raised surface within `area`, less the room of its shadow: the shadow in layers of
+// growing size and fading colour, mostly below it, then the surface with its outline.
+void paintRaisedSurface(QPainter& painter, const QRect& area, const RaisedLook& look);
 
 // A raised surface with rounded corners and a soft shadow, holding a column of content. Its
 // width follows its parent up to `maximumWidth`; its height is what its content needs at that

@@ -12,6 +12,7 @@
 
 #include <utility>
 
+#include "app/widgets/card.h"
 #include "app/widgets/labels.h"
 #include "app/widgets/spinner.h"
 #include "app/widgets/theme.h"
@@ -27,21 +28,8 @@ class Surface final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    const Theme& theme = Theme::current();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF body = QRectF(rect()).adjusted(_shadow, _shadow / 2.0, -_shadow, -_shadow * 1.5);
-    for (int step = _shadow; step > 0; step -= 2) {
-      QColor shade = theme.shadow;
-      shade.setAlphaF(theme.shadow.alphaF() * 0.25f * static_cast<float>(_shadow - step + 2) / _shadow);
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(shade);
-      painter.drawRoundedRect(body.adjusted(-step / 2.0, -step / 4.0, step / 2.0, step), _radius + step / 2.0,
-                              _radius + step / 2.0);
-    }
-    painter.setBrush(theme.surface);
-    painter.setPen(QPen(theme.dark ? theme.outline : withAlpha(theme.outline, 0.7), 1));
-    painter.drawRoundedRect(body, _radius, _radius);
+    paintRaisedSurface(painter, rect(), {.radius = _radius, .shadow = _shadow, .shade = 0.25f, .outline = 0.7});
   }
 
  private:

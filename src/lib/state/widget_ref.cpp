@@ -16,8 +16,22 @@ void WidgetRef::changed() {
     auto living = alive.lock();
     if (!living || !*living) return;
     _changePending = false;
-    if (_onChange) _onChange();
+    if (_onChange) rebuild();
   });
+}
+
+void WidgetRef::rebuild() {
+  auto living = _alive;
+  _previous = std::exchange(_watched, {});
+  try {
+    _onChange();
+  } catch (...) {
+    // A rebuild that failed half way has not said what it no longer watches.
+    if (*living) _watched.merge(_previous);
+    throw;
+  }
+  // The widget may have gone with its rebuild.
+  if (*living) _previous.clear();
 }
 
 }  // namespace zovra::state

@@ -20,10 +20,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "integration/audio/audio_tools.h"
-#include "integration/audio/mic_feeder.h"
 #include "peers/genai/generate_content_fake.h"
 #include "peers/storage_fake/storage_fake.h"
+#include "support/audio_tools.h"
+#include "support/mic_feeder.h"
 #include "support/peers/tcp_proxy.h"
 #include "zovra_process_harness.h"
 

@@ -15,13 +15,13 @@
 #include "app/features/main_frame/patient_list_view.h"
 #include "app/features/patient/patient_view.h"
 #include "app/features/start_ai/start_ai_screen.h"
-#include "integration/ai/ai_scribe_fixture.h"
-#include "integration/screens/screen_window.h"
+#include "integration/scribe/ai_scribe_fixture.h"
 #include "plugins/desktop_bridge/desktop_bridge_plugin.h"
 #include "plugins/desktop_bridge/desktop_bridge_registration.h"
 #include "plugins/engine_handle/engine_handle_plugin.h"
 #include "plugins/engine_handle/engine_handle_registration.h"
 #include "routing/router_view.h"
+#include "support/screen_window.h"
 
 // The main window's pages as the application shows them in the large window: the router's
 // "/0", "/startAi" and "/:patientId" built from the main frame's views over the real providers,

@@ -15,7 +15,7 @@
 #include "async/completion.h"
 #include "backend/core/backend_error.h"
 #include "integration/main_frame/main_frame_fixture.h"
-#include "integration/screens/layout_checks.h"
+#include "support/layout_checks.h"
 
 // The rail's patient list over the signed-in user's stored patients.
 namespace zovra::app {

@@ -10,7 +10,7 @@
 #include "app/features/main_frame/main_frame_slots.h"
 #include "app/features/main_frame/nav_rail.h"
 #include "integration/main_frame/main_frame_fixture.h"
-#include "integration/screens/layout_checks.h"
+#include "support/layout_checks.h"
 
 // The AI task list in its place at the foot of the rail, in the large window's pages, supplied
 // as start-up supplies it.

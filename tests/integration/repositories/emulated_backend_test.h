@@ -12,11 +12,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app/providers/auth_repository_provider.h"
-#include "app/providers/message_area_key_provider.h"
-#include "app/providers/ui_engine_provider.h"
 #include "app/repositories/auth_repository.h"
+#include "app/repositories/auth_repository_provider.h"
 #include "app/repositories/firebase_storage_repository.h"
+#include "app/services/message_area_key_provider.h"
+#include "app/services/ui_engine_provider.h"
 #include "app/widgets/message_area.h"
 #include "async/blocking_wait.h"
 #include "backend/plugins/backend_kit.h"

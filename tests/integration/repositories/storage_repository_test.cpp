@@ -6,22 +6,22 @@
 #include <QDateTime>
 #include <gtest/gtest.h>
 
-#include "app/providers/auth_repository_provider.h"
-#include "app/providers/message_area_key_provider.h"
 #include "app/providers/selected_patient.h"
-#include "app/providers/ui_engine_provider.h"
+#include "app/repositories/auth_repository_provider.h"
 #include "app/repositories/firebase_storage_repository.h"
+#include "app/services/message_area_key_provider.h"
+#include "app/services/ui_engine_provider.h"
 #include "async/blocking_wait.h"
 #include "async/loop.h"
 #include "backend/core/backend_error.h"
 #include "backend/plugins/backend_kit.h"
 #include "engine/ui_engine.h"
+#include "integration/repositories/emulated_backend_test.h"
 #include "integration/repositories/emulator_session.h"
 #include "peers/storage_fake/storage_fake.h"
 #include "state/container.h"
 #include "support/peers/auth_emulator.h"
 #include "support/peers/firestore_emulator.h"
-#include "integration/repositories/emulated_backend_test.h"
 #include "support/stream_recorder.h"
 
 // The repository as the application uses it: the kit's database and storage reached through

@@ -23,7 +23,7 @@ namespace {
 using backend::Value;
 using backend::ValueList;
 
-std::vector<std::string> keysOf(const std::vector<_NoteOrderItem>& items) {
+std::vector<std::string> keysOf(const std::vector<NoteOrderItem>& items) {
   std::vector<std::string> keys;
   for (const auto& item : items) keys.push_back(item.key);
   return keys;
@@ -46,8 +46,8 @@ class NotePreferences : public SettingsDialogTest {
     shown->window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&shown->window));
     async::blockingWait(testing::accountPreferencesLoaded(root));
-    select(_SettingsTab::notePrefs);
-    manager = dialog->findChild<_NoteInsertionOrderManager*>(QStringLiteral("NoteInsertionOrderManager"));
+    select(SettingsTab::notePrefs);
+    manager = dialog->findChild<NoteInsertionOrderManager*>(QStringLiteral("NoteInsertionOrderManager"));
   }
 
   // Scrolls the page to `widget`: a click goes where the pointer is, as the user's would.
@@ -57,7 +57,7 @@ class NotePreferences : public SettingsDialogTest {
     return widget;
   }
 
-  _PreferenceTextField* field(const char* label) const { return find<_PreferenceTextField>(label); }
+  PreferenceTextField* field(const char* label) const { return find<PreferenceTextField>(label); }
 
   // Clicks into the field's editor and replaces its text by typing.
   void type(const char* label, const QString& text) {
@@ -111,7 +111,7 @@ class NotePreferences : public SettingsDialogTest {
     QApplication::processEvents();
   }
 
-  _NoteInsertionOrderManager* manager = nullptr;
+  NoteInsertionOrderManager* manager = nullptr;
 };
 
 TEST_F(NotePreferences, FieldsSaveOnFocusLossOnlyWhenChangedAndKeepWhatIsBeingTyped) {
@@ -142,7 +142,7 @@ TEST_F(NotePreferences, FieldsSaveOnFocusLossOnlyWhenChangedAndKeepWhatIsBeingTy
   EXPECT_EQ(field("Physical Exam")->text(), "Alert, oriented.");
 
   // Leaving the tab with typed text saves it.
-  select(_SettingsTab::about);
+  select(SettingsTab::about);
   EXPECT_TRUE(waitStored("rosPref", Value("Negative except as noted")));
 }
 

@@ -14,9 +14,9 @@
 #include "app/features/settings/threshold_slider.h"
 #include "app/features/settings/wrap_list_tile.h"
 #include "app/providers/ai_session_flags.h"
-#include "app/providers/audio_recorder_providers.h"
-#include "app/providers/device_preferences_providers.h"
 #include "app/providers/user_info_provider.h"
+#include "app/services/audio_recorder_providers.h"
+#include "app/services/device_preferences_providers.h"
 #include "app/widgets/button.h"
 #include "app/widgets/labels.h"
 #include "app/widgets/overlays.h"
@@ -24,13 +24,13 @@
 #include "async/manual_scheduler.h"
 #include "backend/core/backend_error.h"
 #include "error_reporting/error_reporter.h"
-#include "integration/audio/mic_feeder.h"
-#include "integration/screens/layout_checks.h"
 #include "integration/settings/settings_fixture.h"
 #include "peers/error_ingest/error_ingest_fake.h"
 #include "plugins/audio_capture/audio_capture_error.h"
 #include "support/audio_samples.h"
 #include "support/console_capture.h"
+#include "support/layout_checks.h"
+#include "support/mic_feeder.h"
 
 namespace zovra::app {
 namespace {
@@ -55,17 +55,17 @@ std::vector<std::string> infoRows(QWidget& page) {
 
 TEST_F(SettingsDialogTest, TheTabsFollowTheDeveloperFlagAndEachPageLivesOnlyWhileItsTabIsSelected) {
   open(kUser);
-  EXPECT_EQ(dialog->tabs(), (std::vector<_SettingsTab>{_SettingsTab::profile, _SettingsTab::settings,
-                                                       _SettingsTab::notePrefs, _SettingsTab::about,
-                                                       _SettingsTab::signOut}));
-  EXPECT_EQ(dialog->selectedTab(), _SettingsTab::profile);
+  EXPECT_EQ(dialog->tabs(), (std::vector<SettingsTab>{SettingsTab::profile, SettingsTab::settings,
+                                                       SettingsTab::notePrefs, SettingsTab::about,
+                                                       SettingsTab::signOut}));
+  EXPECT_EQ(dialog->selectedTab(), SettingsTab::profile);
   EXPECT_EQ(infoRows(*dialog->content()),
             (std::vector<std::string>{"First Name Ann", "Last Name Doc", "Patients seen: 0"}))
       << "no patient count reads 0; no photo, no Photo URL row";
   EXPECT_TRUE(shown->picture("settings-profile"));
 
   QPointer<QWidget> profile = dialog->content();
-  select(_SettingsTab::about);
+  select(SettingsTab::about);
   EXPECT_TRUE(profile.isNull()) << "the page of the tab left is gone";
 
   changeRecord({{"isDeveloper", true},
@@ -73,32 +73,32 @@ TEST_F(SettingsDialogTest, TheTabsFollowTheDeveloperFlagAndEachPageLivesOnlyWhil
                 {"patientsSeen", 12},
                 {"photoURL", "http://127.0.0.1:9/ann.png"}});
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->tabs().size() == 6; }, 10000));
-  EXPECT_EQ(dialog->tabs().back(), _SettingsTab::developer);
-  EXPECT_EQ(dialog->selectedTab(), _SettingsTab::about) << "the selection stays";
-  select(_SettingsTab::profile);
+  EXPECT_EQ(dialog->tabs().back(), SettingsTab::developer);
+  EXPECT_EQ(dialog->selectedTab(), SettingsTab::about) << "the selection stays";
+  select(SettingsTab::profile);
   EXPECT_EQ(infoRows(*dialog->content()),
             (std::vector<std::string>{"First Name Ann", "Last Name Doc", "Patients seen: 12", "Developer Mode Enabled",
                                       "Debug Mode Enabled", "Photo URL http://127.0.0.1:9/ann.png"}));
   EXPECT_TRUE(shown->picture("settings-profile-developer"));
 
   // Choosing a model re-reads the record; the record held meanwhile keeps the tab.
-  select(_SettingsTab::developer);
+  select(SettingsTab::developer);
   EXPECT_TRUE(shown->picture("settings-developer"));
   int reloads = 0;
   auto watching = root->listen(userInfoProvider, [&](const auto&, const auto& next) {
     if (next.isRefreshing()) ++reloads;
-    EXPECT_EQ(dialog->selectedTab(), _SettingsTab::developer);
+    EXPECT_EQ(dialog->selectedTab(), SettingsTab::developer);
   });
   routing::Overlay* models = dialog->findChild<ModelSelector*>(QStringLiteral("ModelSelector"))->dropDown()->open();
   QTest::mouseClick(models->content()->findChildren<QWidget*>()[0], Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return read("users/" + uid)["modelName"] == Value("gemini-2.5-flash"); }, 10000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return reloads > 0 && !root->read(userInfoProvider).isRefreshing(); }, 10000));
-  EXPECT_EQ(dialog->selectedTab(), _SettingsTab::developer);
+  EXPECT_EQ(dialog->selectedTab(), SettingsTab::developer);
   watching.cancel();
 
   changeRecord({{"isDeveloper", false}});
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->tabs().size() == 5; }, 10000));
-  EXPECT_EQ(dialog->selectedTab(), _SettingsTab::profile) << "a tab no longer offered falls back to Profile";
+  EXPECT_EQ(dialog->selectedTab(), SettingsTab::profile) << "a tab no longer offered falls back to Profile";
   EXPECT_NE(find("ProfileName"), nullptr);
 }
 
@@ -108,10 +108,10 @@ TEST_F(SettingsDialogTest, EveryTabShowsWholeInTheLargeWindowAndAtItsMinimum) {
   for (const QSize size : {QSize(800, 600), QSize(700, 500)}) {
     shown->resize(size);
     for (std::size_t index = 0; index < dialog->tabs().size(); ++index) {
-      const _SettingsTab tab = dialog->tabs()[index];
+      const SettingsTab tab = dialog->tabs()[index];
       SCOPED_TRACE(toString(tab) + " at " + std::to_string(size.width()));
       select(tab);
-      const std::string name = "settings-" + toString(tab).substr(std::string("_SettingsTab.").size()) + "-" +
+      const std::string name = "settings-" + toString(tab).substr(std::string("SettingsTab.").size()) + "-" +
                                std::to_string(size.width()) + "x" + std::to_string(size.height());
       EXPECT_TRUE(shown->picture(name));
       EXPECT_EQ(clippedWidgets(*dialog), std::vector<std::string>{});
@@ -122,13 +122,13 @@ TEST_F(SettingsDialogTest, EveryTabShowsWholeInTheLargeWindowAndAtItsMinimum) {
 
 TEST_F(SettingsDialogTest, TheSettingsTabWritesEachSettingAndShowsAStoredThresholdClamped) {
   open(kUser);
-  select(_SettingsTab::settings);
+  select(SettingsTab::settings);
   auto* section = dialog->findChild<MicrophoneSection*>(QStringLiteral("MicrophoneSection"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return section->microphones() != nullptr; }, 10000));
   EXPECT_TRUE(shown->picture("settings-settings"));
 
   // The legend names the set in force.
-  auto* legend = find<_WrapListTile>("HotKeys")->findChild<QLabel*>(QStringLiteral("TileSubtitle"));
+  auto* legend = find<WrapListTile>("HotKeys")->findChild<QLabel*>(QStringLiteral("TileSubtitle"));
   EXPECT_TRUE(legend->text().startsWith("Start/Send Picture: F12 \n")) << legend->text().toStdString();
   QTest::mouseClick(find("NumpadSwitch"), Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor([&] { return legend->text().startsWith("Start/Send Picture: * \n"); }, 5000))
@@ -213,7 +213,7 @@ TEST_F(SettingsDialogTest, AnAccountOrMicrophoneListThatCannotBeReadSaysWhatToDo
   EXPECT_EQ(find<QLabel>("ProfileError")->text().toStdString(),
             "Error loading user info: Access was refused. Sign in again or contact support.");
   EXPECT_TRUE(console.printed("Error shown on the profile tab: [firestore/permission-denied] evaluation error"));
-  select(_SettingsTab::settings);
+  select(SettingsTab::settings);
   ASSERT_TRUE(QTest::qWaitFor([&] { return find<QLabel>("MicrophonesError") != nullptr; }, 5000));
   EXPECT_EQ(find<QLabel>("MicrophonesError")->text().toStdString(),
             "Error loading microphones: Something went wrong. Try again or contact support.");
@@ -239,7 +239,7 @@ class MicrophoneTestLife : public SettingsDialogTest {
     SettingsDialogTest::SetUp();
     async::blockingWait(root->notifier(selectedMicrophoneIdProvider)->write("mic"));
     open(kUser);
-    select(_SettingsTab::settings);
+    select(SettingsTab::settings);
     section = dialog->findChild<MicrophoneSection*>(QStringLiteral("MicrophoneSection"));
     showTestBox();
   }
@@ -315,14 +315,14 @@ TEST_F(MicrophoneTestLife, StopAndPlayEndsTheTestAtOnceAndCancelsTheLimit) {
 TEST_F(MicrophoneTestLife, LeavingTheTabOrTheDialogDropsTheRecordingAndReleasesThePlayer) {
   start();
   const int releases = player->releases;
-  select(_SettingsTab::profile);
+  select(SettingsTab::profile);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !recording(); }, 5000)) << "the recording stopped";
   EXPECT_TRUE(QTest::qWaitFor([&] { return player->releases == releases + 1; }, 5000));
   clock->advance(10s);
   QTest::qWait(200);
   EXPECT_TRUE(player->played.empty()) << "nothing of it is played";
 
-  select(_SettingsTab::settings);
+  select(SettingsTab::settings);
   section = dialog->findChild<MicrophoneSection*>(QStringLiteral("MicrophoneSection"));
   showTestBox();
   EXPECT_EQ(button()->text(), "Start Test") << "a fresh test";
@@ -361,7 +361,7 @@ TEST_F(MicrophoneTestLife, NoTestStartsDuringASessionWhichTheBoxSaysAndASessionT
   QTest::qWait(300);
   EXPECT_TRUE(recording()) << "the test's limit did not stop the session's recording";
   EXPECT_TRUE(player->played.empty());
-  select(_SettingsTab::profile);
+  select(SettingsTab::profile);
   QTest::qWait(300);
   EXPECT_TRUE(recording()) << "leaving the tab leaves the session's recording alone";
   async::blockingWait(root->read(audioRecorderProvider)->stop());
@@ -371,11 +371,11 @@ TEST_F(SettingsDialogTest, TheAboutTabShowsTheBuildAndOpensTheWebsiteAfterClosin
   auto clock = std::make_shared<async::ManualScheduler>();
   async::ScopedScheduler scoped(clock);
   open(kUser);
-  select(_SettingsTab::about);
+  select(SettingsTab::about);
   ASSERT_TRUE(QTest::qWaitFor([&] { return find("VersionText") != nullptr; }, 5000));
   EXPECT_EQ(find<QLabel>("VersionText")->text(), ZOVRA_PROJECT_VERSION) << "the version, without the build number";
   EXPECT_EQ(find<QLabel>("CopyrightHolder")->text(), "© 2026 Example Health");
-  auto* website = find<_WrapListTile>("Website");
+  auto* website = find<WrapListTile>("Website");
   EXPECT_EQ(texts(website->findChildren<QLabel*>()),
             (std::vector<std::string>{"example.org", "Visit example.org to view policies or report issues"}));
   EXPECT_TRUE(shown->picture("settings-about"));
@@ -393,7 +393,7 @@ TEST_F(SettingsDialogTest, TheAboutTabShowsTheBuildAndOpensTheWebsiteAfterClosin
   browser->launchable = false;
   showSettingsDialog(*shown->screen(), root);
   dialog = find<SettingsDialog>("SettingsDialog");
-  select(_SettingsTab::about);
+  select(SettingsTab::about);
   QTest::mouseClick(find("Website"), Qt::LeftButton);
   clock->advance(200ms);
   ASSERT_TRUE(QTest::qWaitFor([&] { return browser->checked.size() == 2; }, 5000));
@@ -403,7 +403,7 @@ TEST_F(SettingsDialogTest, TheAboutTabShowsTheBuildAndOpensTheWebsiteAfterClosin
 
 TEST_F(SettingsDialogTest, SignOutClosesTheDialogBeforeTheSignOutEnds) {
   open(kUser);
-  select(_SettingsTab::signOut);
+  select(SettingsTab::signOut);
   EXPECT_TRUE(shown->picture("settings-sign-out"));
   QTest::mouseClick(find("CancelSignOut"), Qt::LeftButton);
   QTest::qWait(20);
@@ -412,7 +412,7 @@ TEST_F(SettingsDialogTest, SignOutClosesTheDialogBeforeTheSignOutEnds) {
 
   showSettingsDialog(*shown->screen(), root);
   dialog = find<SettingsDialog>("SettingsDialog");
-  select(_SettingsTab::signOut);
+  select(SettingsTab::signOut);
   QTest::mouseClick(find("ConfirmSignOut"), Qt::LeftButton);
   QTest::qWait(20);
   EXPECT_TRUE(dialog.isNull());
@@ -427,7 +427,7 @@ TEST_F(SettingsDialogTest, TheDeveloperToolsRestartReportTheTestErrorAndPrintToT
   error_reporting::startErrorReporting(reporting);
   open(with(kUser, {{"isDeveloper", true}}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->tabs().size() == 6; }, 10000));
-  select(_SettingsTab::developer);
+  select(SettingsTab::developer);
 
   QTest::mouseClick(find("RestartApplication"), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return relauncher->environments.size() == 1; }, 5000));

@@ -12,19 +12,19 @@
 #include <gtest/gtest.h>
 
 #include "app/features/settings/settings_dialog.h"
-#include "app/providers/app_config_provider.h"
-#include "app/providers/preferences_store_provider.h"
 #include "app/providers/user_info_provider.h"
+#include "app/services/app_config_provider.h"
+#include "app/services/preferences_store_provider.h"
 #include "app/widgets/labels.h"
 #include "async/loop.h"
-#include "integration/auth/sign_in_test_support.h"
 #include "integration/repositories/emulated_backend_test.h"
-#include "integration/screens/screen_window.h"
+#include "plugins/audio_capture/audio_capture_plugin.h"
 #include "plugins/audio_capture/audio_capture_registration.h"
 #include "plugins/audio_playback/audio_playback_plugin.h"
 #include "plugins/audio_playback/audio_playback_registration.h"
-#include "plugins/audio_capture/audio_capture_plugin.h"
 #include "plugins/relaunch/relaunch_plugin.h"
+#include "support/screen_window.h"
+#include "support/sign_in_test_support.h"
 
 namespace zovra::app {
 
@@ -127,7 +127,7 @@ class SettingsDialogTest : public EmulatedBackendTest {
     QApplication::processEvents();
   }
 
-  void select(_SettingsTab tab) {
+  void select(SettingsTab tab) {
     const auto& tabs = dialog->tabs();
     const auto at = std::find(tabs.begin(), tabs.end(), tab);
     ASSERT_NE(at, tabs.end()) << toString(tab);

@@ -8,7 +8,7 @@
 #include "app/features/main_frame/patient_list_model.h"
 #include "app/features/main_frame/patient_tile.h"
 #include "app/models/note_sections.h"
-#include "app/services/copy_note.h"
+#include "app/scribe/copy_note.h"
 #include "unit/models/model_test_support.h"
 
 namespace zovra::app {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/providers/connectivity_provider.h"
+#include "app/services/connectivity_provider.h"
 #include "async/blocking_wait.h"
 #include "async/loop.h"
 #include "plugins/network_status/linux/linux_network_status.h"

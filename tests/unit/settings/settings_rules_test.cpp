@@ -55,8 +55,8 @@ TEST(SettingsRules, ADropIntoAGapCountedBeforeTheMovePlacesTheEntryThere) {
 }
 
 TEST(SettingsRules, EntriesOfOneKeyStayDistinctAndUnknownKeysShowThemselves) {
-  const _NoteOrderItem first = _NoteOrderItem::create("tab");
-  const _NoteOrderItem second = _NoteOrderItem::create("tab");
+  const NoteOrderItem first = NoteOrderItem::create("tab");
+  const NoteOrderItem second = NoteOrderItem::create("tab");
   EXPECT_NE(first.id, second.id);
   EXPECT_EQ(first.id.size(), 36u) << "a UUID";
   EXPECT_EQ(first.id[14], '4') << "version 4";

@@ -408,6 +408,36 @@ void widgetIsUpdatedOnChangeAndReleasesWhatItWatchesWhenDestroyed() {
   EXPECT_FALSE(root->exists(source));
 }
 
+void widgetRebuildWatchesAnewAndReleasesWhatItNoLongerWatches() {
+  // The widget shows `first` while `choice` is 1, `second` after: one watched throughout,
+  // one dropped by a rebuild, one taken up by it.
+  const NotifierProvider<Source> choice("choice", Lifetime::autoDispose);
+  const NotifierProvider<Source> first("first", Lifetime::autoDispose);
+  const NotifierProvider<Source> second("second", Lifetime::autoDispose);
+  auto root = Container::create();
+  int rebuilds = 0;
+  auto widget = std::make_unique<QWidget>();
+  WidgetRef* ref = nullptr;
+  const auto build = [&] { ref->watch(ref->watch(choice) == 1 ? first : second); };
+  ref = new WidgetRef(widget.get(), root, [&] {
+    ++rebuilds;
+    build();
+  });
+  build();
+  root->notifier(choice)->setState(2);
+  runPendingWork();
+  ASSERT_EQ(rebuilds, 1);
+  EXPECT_FALSE(root->exists(first)) << "what the rebuild no longer watches is released";
+  EXPECT_EQ(root->read(choice), 2) << "what it watched throughout is kept, not computed afresh";
+
+  root->notifier(first)->setState(5);
+  runPendingWork();
+  EXPECT_EQ(rebuilds, 1) << "a change of what it no longer watches does not rebuild it";
+  root->notifier(second)->setState(6);
+  runPendingWork();
+  EXPECT_EQ(rebuilds, 2) << "a change of what it watches now does";
+}
+
 void circularDependencyFailsClearly() {
   struct Cycle {
     Provider<int> a{"a", Lifetime::keepAlive, [this](Ref ref) { return ref.watch(b); }};
@@ -468,6 +498,8 @@ INSTANTIATE_TEST_SUITE_P(
                          notifierLoadsFromAWatchedFutureAndStartsOverOnItsRecomputation},
                     Rule{"WidgetIsUpdatedOnChangeAndReleasesWhatItWatchesWhenDestroyed",
                          widgetIsUpdatedOnChangeAndReleasesWhatItWatchesWhenDestroyed},
+                    Rule{"WidgetRebuildWatchesAnewAndReleasesWhatItNoLongerWatches",
+                         widgetRebuildWatchesAnewAndReleasesWhatItNoLongerWatches},
                     Rule{"CircularDependencyFailsClearly", circularDependencyFailsClearly}),
     [](const testing::TestParamInfo<Rule>& info) { return std::string(info.param.name); });
 

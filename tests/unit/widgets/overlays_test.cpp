@@ -10,11 +10,11 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include "app/services/window_centering.h"
 #include "app/widgets/button.h"
 #include "app/widgets/card.h"
 #include "app/widgets/labels.h"
 #include "app/widgets/overlays.h"
+#include "app/window/window_centering.h"
 #include "async/blocking_wait.h"
 #include "plugins/display_info/linux/qt_display_info_plugin.h"
 #include "routing/router.h"

@@ -23,13 +23,14 @@
 #include "app/widgets/flow_layout.h"
 #include "app/widgets/gestures.h"
 #include "app/widgets/growing_text_edit.h"
-#include "app/widgets/height_switch.h"
 #include "app/widgets/icons.h"
 #include "app/widgets/labels.h"
 #include "app/widgets/network_avatar.h"
 #include "app/widgets/notice.h"
+#include "app/widgets/size_switch.h"
 #include "app/widgets/spinner.h"
 #include "app/widgets/toggle_switch.h"
+#include "async/loop.h"
 #include "async/manual_scheduler.h"
 #include "support/recording_window_control.h"
 #include "support/screen_pictures.h"
@@ -315,12 +316,13 @@ TEST_F(WidgetKit, NetworkAvatarShowsThePictureOnceLoadedOncePerAddressAndThePers
   EXPECT_EQ(server.requests, 2);
 }
 
-TEST_F(WidgetKit, HeightSwitchShowsTheCompactLayoutBelowTwoHundredPixels) {
+TEST_F(WidgetKit, SizeSwitchByWindowHeightShowsTheCompactLayoutBelowTwoHundredPixels) {
   QWidget window;
   auto* column = new QVBoxLayout(&window);
   int fullBuilt = 0;
   int compactBuilt = 0;
-  auto* layouts = new HeightSwitch(
+  auto* layouts = new SizeSwitch(
+      SizeSwitch::Measure::windowHeight, SizeSwitch::kCompactBelow,
       [&] {
         ++fullBuilt;
         return std::make_unique<QLabel>("full");
@@ -449,6 +451,35 @@ TEST_F(WidgetKit, GalleryRendersInBothThemes) {
     page.resize(720, 800);
     const QImage picture = test_support::saveScreen(page, dark ? "kit-gallery-dark" : "kit-gallery-light");
     EXPECT_TRUE(test_support::showsSomething(picture));
+  }
+}
+
+// The main routes' layout follows the width it is given, at every layout, without navigation.
+TEST(SizeSwitchTest, ByOwnWidthSixHundredPixelsAndMoreGiveTheFullLayout) {
+  int builds = 0;
+  const auto named = [&builds](const char* name) {
+    return [&builds, name] {
+      ++builds;
+      auto widget = std::make_unique<QWidget>();
+      widget->setObjectName(QString::fromLatin1(name));
+      return widget;
+    };
+  };
+  SizeSwitch layouts(SizeSwitch::Measure::ownWidth, 600, named("full"), named("compact"));
+  struct Step {
+    int width;
+    const char* shown;
+    int builds;
+  };
+  for (const Step& step : {Step{800, "full", 1}, Step{600, "full", 1}, Step{599, "compact", 2}, Step{260, "compact", 2},
+                           Step{600, "full", 3}}) {
+    SCOPED_TRACE(step.width);
+    layouts.resize(step.width, 400);
+    layouts.show();
+    async::runPendingWork();
+    ASSERT_TRUE(layouts.current());
+    EXPECT_EQ(layouts.current()->objectName().toStdString(), step.shown);
+    EXPECT_EQ(builds, step.builds) << "a layout is built only when it is switched to";
   }
 }
 

@@ -6,9 +6,9 @@
 #include <QPainterPath>
 
 #include "app/features/ai_tasks/task_detail_dialog.h"
-#include "app/providers/ai_repository_provider.h"
 #include "app/providers/ai_tasks.h"
 #include "app/providers/tasks_awaiting_database.h"
+#include "app/scribe/ai_repository_provider.h"
 #include "app/widgets/icon_button.h"
 #include "app/widgets/icons.h"
 #include "app/widgets/labels.h"

@@ -6,13 +6,12 @@
 #include <QVBoxLayout>
 
 #include "app/features/gate/gate_layouts.h"
-#include "app/features/gate/restore_large_window.h"
-#include "app/providers/connectivity_provider.h"
-#include "app/providers/platform_plugins.h"
+#include "app/services/connectivity_provider.h"
+#include "app/services/platform_plugins.h"
 #include "app/widgets/button.h"
-#include "app/widgets/height_switch.h"
 #include "app/widgets/icons.h"
 #include "app/widgets/labels.h"
+#include "app/window/restore_large_window.h"
 #include "async/detached.h"
 #include "console/console.h"
 
@@ -53,10 +52,7 @@ NoConnectionScreen::NoConnectionScreen(std::shared_ptr<plugins::WindowControlPlu
                                        std::function<void()> tryAgain, QWidget* parent)
     : QWidget(parent), _window(std::move(window)), _displays(std::move(displays)), _tryAgain(std::move(tryAgain)) {
   setObjectName(QStringLiteral("NoConnectionScreen"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  _layouts = new HeightSwitch([this] { return buildFull(); }, [this] { return buildCompact(); });
-  layout->addWidget(_layouts);
+  gateLayouts(*this, [this] { return buildFull(); }, [this] { return buildCompact(); });
 }
 
 void NoConnectionScreen::paintEvent(QPaintEvent*) {

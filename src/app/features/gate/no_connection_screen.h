@@ -12,8 +12,6 @@
 
 namespace zovra::app {
 
-class HeightSwitch;
-
 // What "Try Again" does where there is no state container: ask the relaunch component to
 // restart the application. Start-up supplies it.
 using Relaunch = std::function<QCoro::Task<void>()>;
@@ -46,7 +44,6 @@ class NoConnectionScreen final : public QWidget {
   std::shared_ptr<plugins::WindowControlPlugin> _window;
   std::shared_ptr<plugins::DisplayInfoPlugin> _displays;
   std::function<void()> _tryAgain;
-  HeightSwitch* _layouts;
 };
 
 }  // namespace zovra::app

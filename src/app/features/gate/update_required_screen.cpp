@@ -2,10 +2,10 @@
 
 #include <QVBoxLayout>
 
-#include "app/features/gate/restore_large_window.h"
 #include "app/widgets/card.h"
 #include "app/widgets/drag_area.h"
 #include "app/widgets/labels.h"
+#include "app/window/restore_large_window.h"
 #include "async/detached.h"
 
 namespace zovra::app {

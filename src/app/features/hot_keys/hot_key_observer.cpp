@@ -7,8 +7,8 @@
 #include <QGuiApplication>
 #include <QVBoxLayout>
 
-#include "app/providers/device_preferences_providers.h"
-#include "app/providers/platform_plugins.h"
+#include "app/services/device_preferences_providers.h"
+#include "app/services/platform_plugins.h"
 #include "console/console.h"
 
 namespace zovra::app {
@@ -28,7 +28,8 @@ HotKeyObserver::HotKeyObserver(std::shared_ptr<state::Container> container, std:
                                std::function<bool()> inMainMode, QWidget* parent)
     : QWidget(parent),
       _ref(new state::WidgetRef(this, container, [this] { build(); })),
-      _actions(std::make_shared<HotKeyActions>(container, std::move(inMainMode), &ownWindowHasFocus)) {
+      _actions(std::make_shared<HotKeyActions>(
+          HotKeyActions::dependenciesOf(container, std::move(inMainMode), &ownWindowHasFocus))) {
   setObjectName(QStringLiteral("HotKeyObserver"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

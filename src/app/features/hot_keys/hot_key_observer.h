@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "app/hooks/use_hot_key.h"
-#include "app/services/hot_key_actions.h"
+#include "app/scribe/hot_key_actions.h"
 #include "state/container.h"
 #include "state/widget_ref.h"
 

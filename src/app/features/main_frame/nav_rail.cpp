@@ -12,8 +12,8 @@
 #include "app/providers/fb_patient_list.h"
 #include "app/widgets/button.h"
 #include "app/widgets/card.h"
-#include "app/widgets/height_switch.h"
 #include "app/widgets/icons.h"
+#include "app/widgets/size_switch.h"
 
 namespace zovra::app {
 namespace {
@@ -58,8 +58,8 @@ NavRail::NavRail(std::shared_ptr<state::Container> container, QWidget* parent)
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  _header = new HeightSwitch([this] { return buildHeader(false); }, [this] { return buildHeader(true); }, nullptr,
-                             kFullHeaderFrom);
+  _header = new SizeSwitch(SizeSwitch::Measure::windowHeight, kFullHeaderFrom, [this] { return buildHeader(false); },
+                           [this] { return buildHeader(true); });
   column->addWidget(_header);
 
   auto* tools = new QWidget;

@@ -12,7 +12,7 @@ class QLineEdit;
 namespace zovra::app {
 
 class Button;
-class HeightSwitch;
+class SizeSwitch;
 class PatientListView;
 
 // The rail left of the pane: the signed-in user in a raised band with the session's start
@@ -39,7 +39,7 @@ class NavRail final : public QWidget {
   void refresh();
 
   state::WidgetRef* _ref;
-  HeightSwitch* _header;
+  SizeSwitch* _header;
   QLineEdit* _search;
   Button* _active;
   Button* _completed;

@@ -5,9 +5,9 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app/app_router_provider.h"
-#include "app/providers/snackbar_message_provider.h"
+#include "app/providers/app_router_provider.h"
 #include "app/repositories/firebase_storage_repository.h"
+#include "app/services/snackbar_message_provider.h"
 #include "app/widgets/gestures.h"
 #include "app/widgets/icons.h"
 #include "app/widgets/labels.h"

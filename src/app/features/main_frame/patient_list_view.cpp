@@ -9,11 +9,11 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-#include "app/app_router_provider.h"
 #include "app/features/main_frame/my_date_header.h"
 #include "app/features/main_frame/patient_context_menu.h"
 #include "app/features/main_frame/patient_list_model.h"
 #include "app/features/main_frame/patient_tile.h"
+#include "app/providers/app_router_provider.h"
 #include "app/providers/fb_patient_list.h"
 #include "app/providers/selected_patient.h"
 #include "app/widgets/gestures.h"

@@ -7,13 +7,14 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/app_router_provider.h"
+#include "app/providers/app_router_provider.h"
 #include "app/providers/fb_patient_list.h"
-#include "app/providers/platform_plugins.h"
-#include "app/services/strip_window.h"
+#include "app/services/platform_plugins.h"
 #include "app/widgets/card.h"
+#include "app/widgets/clear_layout.h"
 #include "app/widgets/icons.h"
 #include "app/widgets/labels.h"
+#include "app/window/strip_window.h"
 #include "async/detached.h"
 
 namespace zovra::app {
@@ -71,10 +72,11 @@ class CompletedFilter final : public QWidget {
   static constexpr auto kOpening = 200ms;
 
   explicit CompletedFilter(std::shared_ptr<state::Container> container)
-      : _ref(new state::WidgetRef(this, std::move(container), [this] { update(); })) {
+      : _ref(new state::WidgetRef(this, std::move(container), [this] { follow(); })) {
     setObjectName(QStringLiteral("CompletedFilter"));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(kClosedWidth, kHeight);
+    follow();
   }
 
   bool hovered() const { return _hover; }
@@ -100,7 +102,7 @@ class CompletedFilter final : public QWidget {
   }
   void paintEvent(QPaintEvent*) override {
     const Theme& theme = Theme::current();
-    const bool checked = _ref->watch(viewCompletedProvider);
+    const bool checked = _checked;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath box;
@@ -122,6 +124,10 @@ class CompletedFilter final : public QWidget {
   }
 
  private:
+  void follow() {
+    _checked = _ref->watch(viewCompletedProvider);
+    update();
+  }
   void setHover(bool hover) {
     if (hover == _hover) return;
     _hover = hover;
@@ -143,6 +149,7 @@ class CompletedFilter final : public QWidget {
   }
 
   state::WidgetRef* _ref;
+  bool _checked = false;
   bool _hover = false;
   int _from = kClosedWidth;
   QDateTime _started;
@@ -171,10 +178,7 @@ MiniPatientList::MiniPatientList(std::shared_ptr<state::Container> container, QW
 
 void MiniPatientList::refresh() {
   auto* rows = static_cast<QVBoxLayout*>(_rows->layout());
-  while (QLayoutItem* item = rows->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  clearLayout(rows);
   _names.clear();
   for (const Patient& patient : _ref->watch(filteredPatientListViewProvider)) {
     _names.push_back(QString::fromStdString(patient.name()));

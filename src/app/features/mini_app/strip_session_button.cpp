@@ -5,8 +5,8 @@
 #include <QPainter>
 
 #include "app/features/session/recording_avatar.h"
-#include "app/providers/ai_repository_provider.h"
 #include "app/providers/ai_session_flags.h"
+#include "app/scribe/ai_repository_provider.h"
 #include "app/widgets/gestures.h"
 #include "app/widgets/icons.h"
 #include "app/widgets/spinner.h"

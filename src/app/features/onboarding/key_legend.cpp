@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include "app/widgets/clear_layout.h"
 #include "app/widgets/labels.h"
 
 namespace zovra::app {
@@ -65,10 +66,7 @@ void KeyLegend::setNumpad(bool numpad) {
 
 void KeyLegend::fill() {
   _heading->setText(_numpad ? QStringLiteral("Numpad Enabled") : QStringLiteral("Numpad Disabled"));
-  while (QLayoutItem* item = _lines->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  clearLayout(_lines);
   for (const Line& line : kLines) {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("LegendLine"));

@@ -5,17 +5,14 @@
 #include <QVBoxLayout>
 
 #include "app/features/gate/gate_layouts.h"
-#include "app/features/gate/restore_large_window.h"
 #include "app/features/onboarding/key_legend.h"
 #include "app/features/settings/location_selector.h"
 #include "app/features/settings/saving.h"
 #include "app/providers/account_settings_providers.h"
-#include "app/providers/device_preferences_providers.h"
-#include "app/providers/platform_plugins.h"
+#include "app/services/device_preferences_providers.h"
 #include "app/widgets/button.h"
 #include "app/widgets/card.h"
 #include "app/widgets/flow_layout.h"
-#include "app/widgets/height_switch.h"
 #include "app/widgets/icons.h"
 #include "app/widgets/labels.h"
 #include "app/widgets/toggle_switch.h"
@@ -63,10 +60,7 @@ const QStringList& OnboardingScreen::instructions() {
 OnboardingScreen::OnboardingScreen(std::shared_ptr<state::Container> container, QWidget* parent)
     : QWidget(parent), _ref(new state::WidgetRef(this, std::move(container), [this] { followNumpad(); })) {
   setObjectName(QStringLiteral("OnboardingScreen"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  _layouts = new HeightSwitch([this] { return buildFull(); }, [this] { return buildCompact(); });
-  layout->addWidget(_layouts);
+  gateLayouts(*this, [this] { return buildFull(); }, [this] { return buildCompact(); });
 }
 
 // The legend and the switch follow the flag in place, so the page keeps its scroll position.
@@ -140,18 +134,8 @@ std::unique_ptr<QWidget> OnboardingScreen::buildFull() {
 }
 
 std::unique_ptr<QWidget> OnboardingScreen::buildCompact() {
-  auto window = _ref->read(windowControlProvider);
-  auto displays = _ref->read(displayInfoProvider);
-  auto area = compactGateLine(window, compactGateText(QStringLiteral("Learn Zovra")),
-                              QStringLiteral("Drag to move, tap to restore"));
-  auto restore = [window, displays] { async::startDetached(restoreLargeWindow(window, displays)); };
-  area->setOnTap(restore);
-  area->setOnDoubleTap(restore);
-  auto page = std::make_unique<Backdrop>(&Theme::surface);
-  auto* fill = new QVBoxLayout(page.get());
-  fill->setContentsMargins(0, 0, 0, 0);
-  fill->addWidget(area.release());
-  return page;
+  return compactGatePage(_ref->container(), compactGateText(QStringLiteral("Learn Zovra")),
+                         QStringLiteral("Drag to move, tap to restore"), RestoreGesture::tapOrDoubleTap);
 }
 
 }  // namespace zovra::app

@@ -10,7 +10,6 @@
 
 namespace zovra::app {
 
-class HeightSwitch;
 class KeyLegend;
 class ToggleSwitch;
 
@@ -32,7 +31,6 @@ class OnboardingScreen final : public QWidget {
   void followNumpad();
 
   state::WidgetRef* _ref;
-  HeightSwitch* _layouts;
   QPointer<KeyLegend> _legend;
   QPointer<ToggleSwitch> _switch;
 };

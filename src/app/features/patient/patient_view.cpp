@@ -17,15 +17,16 @@
 #include "app/features/session/session_buttons.h"
 #include "app/features/settings/saving.h"
 #include "app/models/note_sections.h"
-#include "app/providers/ai_repository_provider.h"
 #include "app/providers/ai_session_flags.h"
-#include "app/providers/platform_plugins.h"
 #include "app/providers/selected_patient.h"
-#include "app/services/copy_note.h"
+#include "app/scribe/ai_repository_provider.h"
+#include "app/scribe/copy_note.h"
+#include "app/scribe/section_saves.h"
+#include "app/services/platform_plugins.h"
 #include "app/services/screenshot_controller.h"
-#include "app/services/section_saves.h"
 #include "app/widgets/button.h"
 #include "app/widgets/card.h"
+#include "app/widgets/clear_layout.h"
 #include "app/widgets/error_in_words.h"
 #include "app/widgets/gestures.h"
 #include "app/widgets/growing_text_edit.h"
@@ -158,10 +159,7 @@ class PatientView::Record final : public QWidget {
     if (_controlsFor == wanted) return;
     _controlsFor = wanted;
     QLayout* line = _controls->layout();
-    while (QLayoutItem* item = line->takeAt(0)) {
-      delete item->widget();
-      delete item;
-    }
+    clearLayout(line);
     if (!sessionHasPatient) {
       auto* start = new Button(QStringLiteral("Start Patient"), Button::Kind::filled, Icon::play);
       start->setObjectName(QStringLiteral("StartPatient"));
@@ -249,9 +247,9 @@ GrowingTextEdit* PatientView::editor(std::size_t index) const {
 void PatientView::refresh() {
   const std::string id = _ref->watch(selectedPatientIdProvider);
   console::printLine("building patient view 2 with id: " + id);
-  if (id != _patientId || !_patientRef) switchTo(id);
+  if (id != _patientId) switchTo(id);
   const bool sessionHasPatient = _ref->watch(aISelectedPatientIdProvider).has_value();
-  const auto value = _patientRef->watch(patientProvider(id));
+  const auto value = _ref->watch(patientProvider(id));
   value.when([&](const Patient& patient) { showPatient(patient, sessionHasPatient); },
              [&](std::exception_ptr error) {
                showMessage(_message, QStringLiteral("Error: ") + errorInWords(error, "the patient view"));
@@ -272,11 +270,6 @@ void PatientView::switchTo(std::string patientId) {
   _filled = {};
   _saving = {};
   _patientId = std::move(patientId);
-  if (_patientRef) _patientRef->deleteLater();
-  const std::uint64_t generation = ++_patientGeneration;
-  _patientRef = new state::WidgetRef(this, _container, [this, generation] {
-    if (generation == _patientGeneration) refresh();
-  });
   _pages->setCurrentWidget(_loading);
 }
 

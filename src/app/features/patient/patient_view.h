@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,8 +69,6 @@ class PatientView final : public QWidget {
 
   std::shared_ptr<state::Container> _container;
   state::WidgetRef* _ref;
-  state::WidgetRef* _patientRef = nullptr;
-  std::uint64_t _patientGeneration = 0;
   std::string _patientId;
   std::optional<Patient> _record;
   bool _deleted = false;

@@ -4,8 +4,8 @@
 
 #include <QVBoxLayout>
 
-#include "app/providers/audio_recorder_providers.h"
-#include "app/providers/recorder_detecting.h"
+#include "app/services/audio_recorder_providers.h"
+#include "app/services/recorder_detecting.h"
 #include "app/widgets/amplitude_bars.h"
 
 namespace zovra::app {

@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/providers/ai_repository_provider.h"
 #include "app/providers/ai_session_flags.h"
+#include "app/scribe/ai_repository_provider.h"
 #include "app/widgets/button.h"
 #include "app/widgets/icons.h"
 #include "app/widgets/spinner.h"

@@ -53,11 +53,11 @@ LocationSelector::LocationSelector(std::shared_ptr<state::Container> container, 
   hint->setWordWrap(true);
   column->addWidget(hint);
   flow->addWidget(titleBlock);
-  _buildPracticeLocationDropdown();
+  buildPracticeLocationDropdown();
   flow->addWidget(_dropDown);
 }
 
-void LocationSelector::_buildPracticeLocationDropdown() {
+void LocationSelector::buildPracticeLocationDropdown() {
   QStringList labels;
   for (Locations location : kLocationEntries) labels << QString::fromUtf8(locationLabel(location).data());
   _dropDown = new DropDown(labels);

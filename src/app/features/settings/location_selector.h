@@ -30,7 +30,7 @@ class LocationSelector final : public QWidget {
   void showStored();
 
  private:
-  void _buildPracticeLocationDropdown();
+  void buildPracticeLocationDropdown();
 
   state::WidgetRef* _ref;
   DropDown* _dropDown = nullptr;

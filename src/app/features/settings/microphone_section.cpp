@@ -8,12 +8,13 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "app/features/session/recording_visualizer.h"
 #include "app/features/settings/saving.h"
 #include "app/features/settings/settings_rules.h"
 #include "app/features/settings/threshold_slider.h"
 #include "app/providers/ai_session_flags.h"
-#include "app/providers/audio_recorder_providers.h"
-#include "app/providers/device_preferences_providers.h"
+#include "app/services/audio_recorder_providers.h"
+#include "app/services/device_preferences_providers.h"
 #include "app/widgets/button.h"
 #include "app/widgets/card.h"
 #include "app/widgets/clear_layout.h"
@@ -21,7 +22,6 @@
 #include "app/widgets/icons.h"
 #include "app/widgets/labels.h"
 #include "app/widgets/overlays.h"
-#include "app/features/session/recording_visualizer.h"
 #include "app/widgets/spinner.h"
 #include "async/detached.h"
 

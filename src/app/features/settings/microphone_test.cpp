@@ -7,9 +7,9 @@
 
 #include "app/features/settings/saving.h"
 #include "app/providers/ai_session_flags.h"
-#include "app/providers/audio_recorder_providers.h"
-#include "app/providers/device_preferences_providers.h"
-#include "app/providers/platform_plugins.h"
+#include "app/services/audio_recorder_providers.h"
+#include "app/services/device_preferences_providers.h"
+#include "app/services/platform_plugins.h"
 #include "async/detached.h"
 #include "async/scheduler.h"
 #include "console/console.h"

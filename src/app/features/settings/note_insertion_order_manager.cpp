@@ -32,7 +32,7 @@ ThemeColor accentOf(bool keyPress) { return keyPress ? &Theme::amber : &Theme::p
 // The handle an entry is dragged by: the only place of its row where a drag starts.
 class DragHandle final : public QWidget {
  public:
-  DragHandle(_NoteInsertionOrderManager& manager, std::string id) : _manager(manager), _id(std::move(id)) {
+  DragHandle(NoteInsertionOrderManager& manager, std::string id) : _manager(manager), _id(std::move(id)) {
     setObjectName(QStringLiteral("DragHandle"));
     setFixedSize(24, 32);
     setCursor(Qt::OpenHandCursor);
@@ -72,7 +72,7 @@ class DragHandle final : public QWidget {
   }
 
  private:
-  _NoteInsertionOrderManager& _manager;
+  NoteInsertionOrderManager& _manager;
   std::string _id;
   std::optional<QPoint> _pressedAt;
 };
@@ -143,7 +143,7 @@ class KindTag final : public QWidget {
 // a key press and the primary colour for a section.
 class OrderRow final : public QWidget {
  public:
-  OrderRow(bool keyPress, _WrapListTile* tile) : _keyPress(keyPress) {
+  OrderRow(bool keyPress, WrapListTile* tile) : _keyPress(keyPress) {
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(6, 0, 0, 0);
     fill->addWidget(tile);
@@ -176,7 +176,7 @@ QFont titleFontOf(bool keyPress) {
   return font;
 }
 
-std::vector<std::string> keysOf(const std::vector<_NoteOrderItem>& items) {
+std::vector<std::string> keysOf(const std::vector<NoteOrderItem>& items) {
   std::vector<std::string> keys;
   keys.reserve(items.size());
   for (const auto& item : items) keys.push_back(item.key);
@@ -185,7 +185,7 @@ std::vector<std::string> keysOf(const std::vector<_NoteOrderItem>& items) {
 
 }  // namespace
 
-_NoteInsertionOrderManager::_NoteInsertionOrderManager(std::shared_ptr<state::Container> container, QWidget* parent)
+NoteInsertionOrderManager::NoteInsertionOrderManager(std::shared_ptr<state::Container> container, QWidget* parent)
     : QWidget(parent), _ref(new state::WidgetRef(this, std::move(container), [this] { follow(); })) {
   setObjectName(QStringLiteral("NoteInsertionOrderManager"));
   auto* column = new QVBoxLayout(this);
@@ -232,93 +232,93 @@ _NoteInsertionOrderManager::_NoteInsertionOrderManager(std::shared_ptr<state::Co
   follow();
 }
 
-void _NoteInsertionOrderManager::follow() { syncWith(_ref->watch(noteInsertionOrderPrefProvider)); }
+void NoteInsertionOrderManager::follow() { syncWith(_ref->watch(noteInsertionOrderPrefProvider)); }
 
-void _NoteInsertionOrderManager::showStored() { syncWith(_ref->read(noteInsertionOrderPrefProvider)); }
+void NoteInsertionOrderManager::showStored() { syncWith(_ref->read(noteInsertionOrderPrefProvider)); }
 
-void _NoteInsertionOrderManager::syncWith(const std::vector<std::string>& stored) {
+void NoteInsertionOrderManager::syncWith(const std::vector<std::string>& stored) {
   if (_shown && keysOf(_items) == stored) return;
   _shown = true;
   // Another sequence came from the store while an entry was dragged: that entry is no longer
   // shown, so the drag ends without a drop.
   cancelDrag();
-  std::vector<_NoteOrderItem> items;
+  std::vector<NoteOrderItem> items;
   items.reserve(stored.size());
-  for (const auto& key : stored) items.push_back(_NoteOrderItem::create(key));
+  for (const auto& key : stored) items.push_back(NoteOrderItem::create(key));
   _items = std::move(items);
   rebuildRows();
 }
 
-std::vector<std::string> _NoteInsertionOrderManager::missingSections() const {
+std::vector<std::string> NoteInsertionOrderManager::missingSections() const {
   std::vector<std::string> missing;
   for (const auto& key : addableSectionKeys()) {
-    if (std::none_of(_items.begin(), _items.end(), [&key](const _NoteOrderItem& item) { return item.key == key; })) {
+    if (std::none_of(_items.begin(), _items.end(), [&key](const NoteOrderItem& item) { return item.key == key; })) {
       missing.push_back(key);
     }
   }
   return missing;
 }
 
-void _NoteInsertionOrderManager::apply(std::vector<_NoteOrderItem> items) {
+void NoteInsertionOrderManager::apply(std::vector<NoteOrderItem> items) {
   cancelDrag();
   _items = std::move(items);
   rebuildRows();
-  async::startDetached(write(_ref->container(), keysOf(_items), QPointer<_NoteInsertionOrderManager>(this)));
+  async::startDetached(write(_ref->container(), keysOf(_items), QPointer<NoteInsertionOrderManager>(this)));
 }
 
-QCoro::Task<void> _NoteInsertionOrderManager::write(std::shared_ptr<state::Container> container,
+QCoro::Task<void> NoteInsertionOrderManager::write(std::shared_ptr<state::Container> container,
                                                     std::vector<std::string> keys,
-                                                    QPointer<_NoteInsertionOrderManager> manager) {
+                                                    QPointer<NoteInsertionOrderManager> manager) {
   auto order = container->notifier(noteInsertionOrderPrefProvider);
   QCoro::Task<bool> outcome = saved(container, order->setOrder(std::move(keys)));
   const bool written = co_await std::move(outcome);
   if (!written && manager) manager->showStored();
 }
 
-QCoro::Task<void> _NoteInsertionOrderManager::reset(std::shared_ptr<state::Container> container,
-                                                    QPointer<_NoteInsertionOrderManager> manager) {
+QCoro::Task<void> NoteInsertionOrderManager::reset(std::shared_ptr<state::Container> container,
+                                                    QPointer<NoteInsertionOrderManager> manager) {
   auto order = container->notifier(noteInsertionOrderPrefProvider);
   QCoro::Task<bool> outcome = saved(container, order->resetToDefault());
   co_await std::move(outcome);
   if (manager) manager->showStored();
 }
 
-void _NoteInsertionOrderManager::addTab() {
+void NoteInsertionOrderManager::addTab() {
   auto items = _items;
-  items.push_back(_NoteOrderItem::create(kTabKey));
+  items.push_back(NoteOrderItem::create(kTabKey));
   apply(std::move(items));
 }
 
-void _NoteInsertionOrderManager::addSection(const std::string& key) {
+void NoteInsertionOrderManager::addSection(const std::string& key) {
   auto items = _items;
-  items.push_back(_NoteOrderItem::create(key));
+  items.push_back(NoteOrderItem::create(key));
   apply(std::move(items));
 }
 
-void _NoteInsertionOrderManager::removeEntry(const std::string& id) {
+void NoteInsertionOrderManager::removeEntry(const std::string& id) {
   auto items = _items;
-  const auto found = std::find_if(items.begin(), items.end(), [&id](const _NoteOrderItem& item) { return item.id == id; });
+  const auto found = std::find_if(items.begin(), items.end(), [&id](const NoteOrderItem& item) { return item.id == id; });
   if (found == items.end()) return;
   items.erase(found);
   apply(std::move(items));
 }
 
-void _NoteInsertionOrderManager::moveEntry(std::size_t oldIndex, std::size_t gap) {
+void NoteInsertionOrderManager::moveEntry(std::size_t oldIndex, std::size_t gap) {
   if (oldIndex >= _items.size() || gap > _items.size()) return;
   apply(movedToGap(_items, oldIndex, gap));
 }
 
-void _NoteInsertionOrderManager::resetToDefault() {
-  async::startDetached(reset(_ref->container(), QPointer<_NoteInsertionOrderManager>(this)));
+void NoteInsertionOrderManager::resetToDefault() {
+  async::startDetached(reset(_ref->container(), QPointer<NoteInsertionOrderManager>(this)));
 }
 
-void _NoteInsertionOrderManager::openSectionMenu() {
+void NoteInsertionOrderManager::openSectionMenu() {
   const auto missing = missingSections();
   if (missing.empty()) return;
   std::vector<MenuEntry> entries;
   for (const auto& key : missing) {
     const NoteOrderKeyLook look = noteOrderKeyLook(key);
-    entries.push_back({look.title, [guard = QPointer<_NoteInsertionOrderManager>(this), key] {
+    entries.push_back({look.title, [guard = QPointer<NoteInsertionOrderManager>(this), key] {
                          if (guard) guard->addSection(key);
                        },
                        look.icon});
@@ -327,7 +327,7 @@ void _NoteInsertionOrderManager::openSectionMenu() {
                 std::move(entries), "section-menu");
 }
 
-void _NoteInsertionOrderManager::updateSectionButton() {
+void NoteInsertionOrderManager::updateSectionButton() {
   const std::size_t missing = missingSections().size();
   _sectionButton->setText(missing > 0 ? QStringLiteral("Add Section (%1)").arg(missing)
                                       : QStringLiteral("All Sections Added"));
@@ -337,14 +337,14 @@ void _NoteInsertionOrderManager::updateSectionButton() {
   _sectionButton->updateGeometry();
 }
 
-QWidget* _NoteInsertionOrderManager::rowOf(const std::string& id) const {
+QWidget* NoteInsertionOrderManager::rowOf(const std::string& id) const {
   for (QWidget* row : _rows) {
     if (row->objectName() == QString::fromStdString(id)) return row;
   }
   return nullptr;
 }
 
-void _NoteInsertionOrderManager::rebuildRows() {
+void NoteInsertionOrderManager::rebuildRows() {
   clearLayout(_list);
   _rows.clear();
   updateSectionButton();
@@ -363,7 +363,7 @@ void _NoteInsertionOrderManager::rebuildRows() {
     return;
   }
   for (std::size_t index = 0; index < _items.size(); ++index) {
-    const _NoteOrderItem& item = _items[index];
+    const NoteOrderItem& item = _items[index];
     const NoteOrderKeyLook look = noteOrderKeyLook(item.key);
 
     auto* leading = new QWidget;
@@ -386,7 +386,7 @@ void _NoteInsertionOrderManager::rebuildRows() {
     trailingRow->addWidget(remove);
     trailing->setFixedSize(trailing->sizeHint());
 
-    _WrapListTile::Options options;
+    WrapListTile::Options options;
     options.leading = leading;
     options.title = look.title;
     options.trailing = trailing;
@@ -394,21 +394,21 @@ void _NoteInsertionOrderManager::rebuildRows() {
     options.radius = 10;
     options.titleFont = titleFontOf(look.keyPress);
     options.titleColor = &Theme::onSurface;
-    auto* row = new OrderRow(look.keyPress, new _WrapListTile(std::move(options)));
+    auto* row = new OrderRow(look.keyPress, new WrapListTile(std::move(options)));
     row->setObjectName(QString::fromStdString(item.id));
     _list->addWidget(row);
     _rows.push_back(row);
   }
 }
 
-std::optional<std::string> _NoteInsertionOrderManager::dragging() const {
+std::optional<std::string> NoteInsertionOrderManager::dragging() const {
   if (!_drag) return std::nullopt;
   return _drag->id;
 }
 
-void _NoteInsertionOrderManager::beginDrag(const std::string& id, QPoint globalPosition) {
+void NoteInsertionOrderManager::beginDrag(const std::string& id, QPoint globalPosition) {
   cancelDrag();
-  const auto found = std::find_if(_items.begin(), _items.end(), [&id](const _NoteOrderItem& item) { return item.id == id; });
+  const auto found = std::find_if(_items.begin(), _items.end(), [&id](const NoteOrderItem& item) { return item.id == id; });
   QWidget* row = rowOf(id);
   if (found == _items.end() || !row) return;
   Drag drag{id, static_cast<std::size_t>(found - _items.begin()), row->mapFromGlobal(globalPosition), {}, {}};
@@ -434,7 +434,7 @@ void _NoteInsertionOrderManager::beginDrag(const std::string& id, QPoint globalP
   indicator->raise();
 }
 
-void _NoteInsertionOrderManager::dragTo(QPoint globalPosition) {
+void NoteInsertionOrderManager::dragTo(QPoint globalPosition) {
   if (!_drag) return;
   if (QWidget* row = rowOf(_drag->id); row && _drag->ghost) {
     const QPoint at = mapFromGlobal(globalPosition) - _drag->grabOffset;
@@ -443,7 +443,7 @@ void _NoteInsertionOrderManager::dragTo(QPoint globalPosition) {
   placeDragIndicator(gapAt(globalPosition));
 }
 
-void _NoteInsertionOrderManager::endDrag(QPoint globalPosition) {
+void NoteInsertionOrderManager::endDrag(QPoint globalPosition) {
   if (!_drag) return;
   const std::size_t oldIndex = _drag->oldIndex;
   const std::size_t gap = gapAt(globalPosition);
@@ -453,7 +453,7 @@ void _NoteInsertionOrderManager::endDrag(QPoint globalPosition) {
   moveEntry(oldIndex, gap);
 }
 
-void _NoteInsertionOrderManager::cancelDrag() {
+void NoteInsertionOrderManager::cancelDrag() {
   if (!_drag) return;
   if (_drag->ghost) _drag->ghost->deleteLater();
   if (_drag->indicator) _drag->indicator->deleteLater();
@@ -461,7 +461,7 @@ void _NoteInsertionOrderManager::cancelDrag() {
   _drag.reset();
 }
 
-std::size_t _NoteInsertionOrderManager::gapAt(QPoint globalPosition) const {
+std::size_t NoteInsertionOrderManager::gapAt(QPoint globalPosition) const {
   const int y = mapFromGlobal(globalPosition).y();
   for (std::size_t index = 0; index < _rows.size(); ++index) {
     const QRect box(_rows[index]->mapTo(this, QPoint(0, 0)), _rows[index]->size());
@@ -470,7 +470,7 @@ std::size_t _NoteInsertionOrderManager::gapAt(QPoint globalPosition) const {
   return _rows.size();
 }
 
-void _NoteInsertionOrderManager::placeDragIndicator(std::size_t gap) {
+void NoteInsertionOrderManager::placeDragIndicator(std::size_t gap) {
   if (!_drag || !_drag->indicator || _rows.empty()) return;
   const QWidget* reference = gap < _rows.size() ? _rows[gap] : _rows.back();
   const QPoint topLeft = reference->mapTo(this, QPoint(0, 0));

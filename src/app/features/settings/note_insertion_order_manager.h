@@ -28,11 +28,11 @@ class Button;
 // without waiting. They follow the store whenever it gives a sequence whose keys differ from
 // theirs; a write that fails is shown ("Could not save: ...") and the entries show the stored
 // sequence again.
-class _NoteInsertionOrderManager final : public QWidget {
+class NoteInsertionOrderManager final : public QWidget {
  public:
-  explicit _NoteInsertionOrderManager(std::shared_ptr<state::Container> container, QWidget* parent = nullptr);
+  explicit NoteInsertionOrderManager(std::shared_ptr<state::Container> container, QWidget* parent = nullptr);
 
-  const std::vector<_NoteOrderItem>& items() const { return _items; }
+  const std::vector<NoteOrderItem>& items() const { return _items; }
   // The section keys the menu offers now, in its order.
   std::vector<std::string> missingSections() const;
 
@@ -57,7 +57,7 @@ class _NoteInsertionOrderManager final : public QWidget {
  private:
   void follow();
   void syncWith(const std::vector<std::string>& stored);
-  void apply(std::vector<_NoteOrderItem> items);
+  void apply(std::vector<NoteOrderItem> items);
   void rebuildRows();
   void updateSectionButton();
   void openSectionMenu();
@@ -67,12 +67,12 @@ class _NoteInsertionOrderManager final : public QWidget {
   void placeDragIndicator(std::size_t gap);
   void showStored();
   static QCoro::Task<void> write(std::shared_ptr<state::Container> container, std::vector<std::string> keys,
-                                 QPointer<_NoteInsertionOrderManager> manager);
+                                 QPointer<NoteInsertionOrderManager> manager);
   static QCoro::Task<void> reset(std::shared_ptr<state::Container> container,
-                                 QPointer<_NoteInsertionOrderManager> manager);
+                                 QPointer<NoteInsertionOrderManager> manager);
 
   state::WidgetRef* _ref;
-  std::vector<_NoteOrderItem> _items;
+  std::vector<NoteOrderItem> _items;
   QVBoxLayout* _list;
   Button* _sectionButton;
   std::vector<QWidget*> _rows;

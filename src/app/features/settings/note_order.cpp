@@ -4,7 +4,7 @@
 
 namespace zovra::app {
 
-_NoteOrderItem _NoteOrderItem::create(std::string key) {
+NoteOrderItem NoteOrderItem::create(std::string key) {
   return {QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(), std::move(key)};
 }
 

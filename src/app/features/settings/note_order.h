@@ -14,12 +14,12 @@ namespace zovra::app {
 // One entry of the insertion-sequence editor: its key and an id of its own (a random UUID made
 // with the entry), which tells two entries of one key apart ("tab" may come many times) while
 // one is dragged or removed. The id is never stored.
-struct _NoteOrderItem {
+struct NoteOrderItem {
   std::string id;
   std::string key;
 
-  static _NoteOrderItem create(std::string key);
-  bool operator==(const _NoteOrderItem&) const = default;
+  static NoteOrderItem create(std::string key);
+  bool operator==(const NoteOrderItem&) const = default;
 };
 
 // How the editor shows a key of the sequence.

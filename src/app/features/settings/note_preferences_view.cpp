@@ -21,7 +21,7 @@ QCoro::Task<void> applicationEnded() {
 }
 
 template <typename P>
-_PreferenceTextField::SaveAction savedBy(const std::shared_ptr<state::Container>& container, const P& provider) {
+PreferenceTextField::SaveAction savedBy(const std::shared_ptr<state::Container>& container, const P& provider) {
   return [weak = std::weak_ptr<state::Container>(container), &provider](std::string text) -> QCoro::Task<void> {
     auto living = weak.lock();
     return living ? living->notifier(provider)->setString(std::move(text)) : applicationEnded();
@@ -44,9 +44,9 @@ NotePreferencesView::NotePreferencesView(std::shared_ptr<state::Container> conta
   column->setSpacing(16);
   column->addWidget(heading(QStringLiteral("Note Preferences")));
 
-  auto add = [&](QString label, std::string value, _PreferenceTextField::SaveAction save,
+  auto add = [&](QString label, std::string value, PreferenceTextField::SaveAction save,
                  std::optional<QString> description, int maxLines) {
-    auto* field = new _PreferenceTextField(container, {std::move(label), std::move(value), std::move(save),
+    auto* field = new PreferenceTextField(container, {std::move(label), std::move(value), std::move(save),
                                                        std::move(description), maxLines});
     _fields.push_back(field);
     column->addWidget(field);
@@ -56,7 +56,7 @@ NotePreferencesView::NotePreferencesView(std::shared_ptr<state::Container> conta
       QStringLiteral("Initial dot phrase to pull in any desired demographic details. Leave blank if not desired"), 1);
 
   column->addWidget(divider());
-  _orderManager = new _NoteInsertionOrderManager(container);
+  _orderManager = new NoteInsertionOrderManager(container);
   column->addWidget(_orderManager);
   column->addWidget(divider());
 

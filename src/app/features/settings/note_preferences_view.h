@@ -10,8 +10,8 @@
 
 namespace zovra::app {
 
-class _NoteInsertionOrderManager;
-class _PreferenceTextField;
+class NoteInsertionOrderManager;
+class PreferenceTextField;
 
 // The settings dialog's "Note Prefs" tab: the preliminary phrase, the insertion-sequence editor,
 // the six per-section instructions and the three example notes. Each field shows its stored
@@ -21,15 +21,15 @@ class NotePreferencesView final : public QWidget {
   explicit NotePreferencesView(std::shared_ptr<state::Container> container, QWidget* parent = nullptr);
 
   // In order: "Prelim", the six sections, "Example Note 1" to "3".
-  const std::vector<_PreferenceTextField*>& fields() const { return _fields; }
-  _NoteInsertionOrderManager* orderManager() const { return _orderManager; }
+  const std::vector<PreferenceTextField*>& fields() const { return _fields; }
+  NoteInsertionOrderManager* orderManager() const { return _orderManager; }
 
  private:
   void follow();
 
   state::WidgetRef* _ref;
-  std::vector<_PreferenceTextField*> _fields;
-  _NoteInsertionOrderManager* _orderManager;
+  std::vector<PreferenceTextField*> _fields;
+  NoteInsertionOrderManager* _orderManager;
 };
 
 }  // namespace zovra::app

@@ -24,7 +24,7 @@ QString lineEditStyle() {
 
 }  // namespace
 
-_PreferenceTextField::_PreferenceTextField(std::shared_ptr<state::Container> container, Options options, QWidget* parent)
+PreferenceTextField::PreferenceTextField(std::shared_ptr<state::Container> container, Options options, QWidget* parent)
     : QWidget(parent), _container(std::move(container)), _options(std::move(options)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -59,7 +59,7 @@ _PreferenceTextField::_PreferenceTextField(std::shared_ptr<state::Container> con
   setObjectName(_options.label);
 }
 
-_PreferenceTextField::~_PreferenceTextField() {
+PreferenceTextField::~PreferenceTextField() {
   editor()->removeEventFilter(this);
   // Going away (another tab, the dialog closed, the window's focus lost in main mode) with
   // typed text that was never saved: it is saved now.
@@ -70,14 +70,14 @@ _PreferenceTextField::~_PreferenceTextField() {
   }
 }
 
-QWidget* _PreferenceTextField::editor() const {
+QWidget* PreferenceTextField::editor() const {
   if (_line) return _line;
   return _lines;
 }
 
-QString _PreferenceTextField::text() const { return _line ? _line->text() : _lines->toPlainText(); }
+QString PreferenceTextField::text() const { return _line ? _line->text() : _lines->toPlainText(); }
 
-void _PreferenceTextField::setText(const QString& text) {
+void PreferenceTextField::setText(const QString& text) {
   if (_line) {
     _line->setText(text);
     _line->deselect();
@@ -86,9 +86,9 @@ void _PreferenceTextField::setText(const QString& text) {
   }
 }
 
-bool _PreferenceTextField::editorHasFocus() const { return editor()->hasFocus(); }
+bool PreferenceTextField::editorHasFocus() const { return editor()->hasFocus(); }
 
-void _PreferenceTextField::setValue(std::string value) {
+void PreferenceTextField::setValue(std::string value) {
   const std::string typed = text().toStdString();
   const bool editing = editorHasFocus() && typed != _options.value;
   const bool beingSaved = _saving && *_saving == typed;
@@ -97,7 +97,7 @@ void _PreferenceTextField::setValue(std::string value) {
   setText(QString::fromStdString(_options.value));
 }
 
-bool _PreferenceTextField::eventFilter(QObject* watched, QEvent* event) {
+bool PreferenceTextField::eventFilter(QObject* watched, QEvent* event) {
   if (watched == editor() && event->type() == QEvent::FocusOut) {
     // A context menu of the field's own takes the focus only for a moment.
     if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) focusLost();
@@ -105,7 +105,7 @@ bool _PreferenceTextField::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void _PreferenceTextField::focusLost() {
+void PreferenceTextField::focusLost() {
   console::printLine("focus lost");
   const std::string typed = text().toStdString();
   if (typed == _options.value) return;
@@ -113,13 +113,13 @@ void _PreferenceTextField::focusLost() {
   save(typed);
 }
 
-void _PreferenceTextField::save(const std::string& text) {
+void PreferenceTextField::save(const std::string& text) {
   _saving = text;
-  async::startDetached(saveAndSettle(_container, _options.save(text), QPointer<_PreferenceTextField>(this), text));
+  async::startDetached(saveAndSettle(_container, _options.save(text), QPointer<PreferenceTextField>(this), text));
 }
 
-QCoro::Task<void> _PreferenceTextField::saveAndSettle(std::shared_ptr<state::Container> container,
-                                                      QCoro::Task<void> write, QPointer<_PreferenceTextField> field,
+QCoro::Task<void> PreferenceTextField::saveAndSettle(std::shared_ptr<state::Container> container,
+                                                      QCoro::Task<void> write, QPointer<PreferenceTextField> field,
                                                       std::string text) {
   QCoro::Task<bool> outcome = saved(std::move(container), std::move(write));
   co_await std::move(outcome);

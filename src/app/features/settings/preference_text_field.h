@@ -23,7 +23,7 @@ namespace zovra::app {
 // focused field whose text differs from its value, or whose text is being saved, keeps its text
 // when the value changes, and a field that goes away with an unsaved text saves it then. A
 // failed save is shown ("Could not save: ...") and the field keeps its text.
-class _PreferenceTextField final : public QWidget {
+class PreferenceTextField final : public QWidget {
  public:
   using SaveAction = std::function<QCoro::Task<void>(std::string text)>;
 
@@ -35,8 +35,8 @@ class _PreferenceTextField final : public QWidget {
     int maxLines = 1;  // 1: plain single-line input; more: Enter breaks the line, scrolls past it
   };
 
-  _PreferenceTextField(std::shared_ptr<state::Container> container, Options options, QWidget* parent = nullptr);
-  ~_PreferenceTextField() override;
+  PreferenceTextField(std::shared_ptr<state::Container> container, Options options, QWidget* parent = nullptr);
+  ~PreferenceTextField() override;
 
   // The store's value changed.
   void setValue(std::string value);
@@ -54,7 +54,7 @@ class _PreferenceTextField final : public QWidget {
   void save(const std::string& text);
   bool editorHasFocus() const;
   static QCoro::Task<void> saveAndSettle(std::shared_ptr<state::Container> container, QCoro::Task<void> write,
-                                         QPointer<_PreferenceTextField> field, std::string text);
+                                         QPointer<PreferenceTextField> field, std::string text);
 
   std::shared_ptr<state::Container> _container;
   Options _options;

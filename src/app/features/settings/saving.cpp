@@ -1,6 +1,6 @@
 #include "app/features/settings/saving.h"
 
-#include "app/providers/snackbar_message_provider.h"
+#include "app/services/snackbar_message_provider.h"
 #include "async/detached.h"
 #include "console/console.h"
 

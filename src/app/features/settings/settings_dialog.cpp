@@ -19,13 +19,13 @@
 #include "app/features/settings/wrap_list_tile.h"
 #include "app/models/text_form.h"
 #include "app/providers/account_settings_providers.h"
-#include "app/providers/app_config_provider.h"
-#include "app/providers/application_version_provider.h"
 #include "app/providers/auth_controller.h"
-#include "app/providers/device_preferences_providers.h"
-#include "app/providers/platform_plugins.h"
 #include "app/providers/user_info_provider.h"
 #include "app/repositories/firebase_storage_repository.h"
+#include "app/services/app_config_provider.h"
+#include "app/services/application_version_provider.h"
+#include "app/services/device_preferences_providers.h"
+#include "app/services/platform_plugins.h"
 #include "app/widgets/button.h"
 #include "app/widgets/card.h"
 #include "app/widgets/clear_layout.h"
@@ -58,14 +58,14 @@ struct TabLook {
   Icon icon;
 };
 
-TabLook lookOf(_SettingsTab tab) {
+TabLook lookOf(SettingsTab tab) {
   switch (tab) {
-    case _SettingsTab::profile: return {QStringLiteral("Profile"), Icon::person};
-    case _SettingsTab::settings: return {QStringLiteral("Settings"), Icon::settings};
-    case _SettingsTab::notePrefs: return {QStringLiteral("Note Prefs"), Icon::note};
-    case _SettingsTab::about: return {QStringLiteral("About"), Icon::info};
-    case _SettingsTab::signOut: return {QStringLiteral("Sign Out"), Icon::signOut};
-    case _SettingsTab::developer: return {QStringLiteral("Developer"), Icon::developerMode};
+    case SettingsTab::profile: return {QStringLiteral("Profile"), Icon::person};
+    case SettingsTab::settings: return {QStringLiteral("Settings"), Icon::settings};
+    case SettingsTab::notePrefs: return {QStringLiteral("Note Prefs"), Icon::note};
+    case SettingsTab::about: return {QStringLiteral("About"), Icon::info};
+    case SettingsTab::signOut: return {QStringLiteral("Sign Out"), Icon::signOut};
+    case SettingsTab::developer: return {QStringLiteral("Developer"), Icon::developerMode};
   }
   return {QString(), Icon::info};
 }
@@ -165,16 +165,16 @@ class ProfileView final : public QWidget {
     identity->addLayout(names, 1);
     _column->addLayout(identity);
     _column->addWidget(divider());
-    _buildInfoRow(QStringLiteral("First Name"), user.firstName());
-    _buildInfoRow(QStringLiteral("Last Name"), user.lastName());
-    _buildInfoRow(QStringLiteral("Patients seen:"), std::to_string(user.patientsSeen().value_or(0)));
-    if (user.isDeveloper()) _buildInfoRow(QStringLiteral("Developer Mode"), "Enabled");
-    if (user.debugMode()) _buildInfoRow(QStringLiteral("Debug Mode"), "Enabled");
-    if (user.photoURL()) _buildInfoRow(QStringLiteral("Photo URL"), *user.photoURL());
+    buildInfoRow(QStringLiteral("First Name"), user.firstName());
+    buildInfoRow(QStringLiteral("Last Name"), user.lastName());
+    buildInfoRow(QStringLiteral("Patients seen:"), std::to_string(user.patientsSeen().value_or(0)));
+    if (user.isDeveloper()) buildInfoRow(QStringLiteral("Developer Mode"), "Enabled");
+    if (user.debugMode()) buildInfoRow(QStringLiteral("Debug Mode"), "Enabled");
+    if (user.photoURL()) buildInfoRow(QStringLiteral("Photo URL"), *user.photoURL());
     _column->addStretch(1);
   }
 
-  void _buildInfoRow(const QString& label, const std::string& value) {
+  void buildInfoRow(const QString& label, const std::string& value) {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("InfoRow"));
     auto* column = new QVBoxLayout(row);
@@ -207,13 +207,13 @@ class SwitchesView final : public QWidget {
     connect(_numpad, &ToggleSwitch::clicked, this, [this](bool on) {
       async::startDetached(saving(_ref->container(), _ref->notifier(numpadEnabledProvider)->write(on)));
     });
-    _WrapListTile::Options keys;
+    WrapListTile::Options keys;
     keys.title = QStringLiteral("Numpad Enabled");
     keys.subtitle = hotKeyLegend(false);
     keys.trailing = _numpad;
     keys.padding = QMargins(0, 4, 0, 4);
     keys.titleFont = textFont(16, true);
-    _keys = new _WrapListTile(std::move(keys));
+    _keys = new WrapListTile(std::move(keys));
     _keys->setObjectName(QStringLiteral("HotKeys"));
     column->addWidget(_keys);
 
@@ -222,13 +222,13 @@ class SwitchesView final : public QWidget {
     connect(_onboarding, &ToggleSwitch::clicked, this, [this](bool on) {
       async::startDetached(saving(_ref->container(), _ref->notifier(onBoardingCompletedProvider)->set(on)));
     });
-    _WrapListTile::Options onboarding;
+    WrapListTile::Options onboarding;
     onboarding.title = QStringLiteral("Onboarding Status");
     onboarding.subtitle = QStringLiteral("Toggle onboarding completion state");
     onboarding.trailing = _onboarding;
     onboarding.padding = QMargins(0, 4, 0, 4);
     onboarding.titleFont = textFont(16, true);
-    auto* onboardingRow = new _WrapListTile(std::move(onboarding));
+    auto* onboardingRow = new WrapListTile(std::move(onboarding));
     onboardingRow->setObjectName(QStringLiteral("Onboarding"));
     column->addWidget(onboardingRow);
     follow();
@@ -246,7 +246,7 @@ class SwitchesView final : public QWidget {
   state::WidgetRef* _ref;
   ToggleSwitch* _numpad;
   ToggleSwitch* _onboarding;
-  _WrapListTile* _keys;
+  WrapListTile* _keys;
 };
 
 // The version while it is read (a small spinner), then its text.
@@ -373,16 +373,16 @@ QWidget* padded(std::unique_ptr<QWidget> page) {
 
 }  // namespace
 
-std::string toString(_SettingsTab tab) {
+std::string toString(SettingsTab tab) {
   switch (tab) {
-    case _SettingsTab::profile: return "_SettingsTab.profile";
-    case _SettingsTab::settings: return "_SettingsTab.settings";
-    case _SettingsTab::notePrefs: return "_SettingsTab.notePrefs";
-    case _SettingsTab::about: return "_SettingsTab.about";
-    case _SettingsTab::signOut: return "_SettingsTab.signOut";
-    case _SettingsTab::developer: return "_SettingsTab.developer";
+    case SettingsTab::profile: return "SettingsTab.profile";
+    case SettingsTab::settings: return "SettingsTab.settings";
+    case SettingsTab::notePrefs: return "SettingsTab.notePrefs";
+    case SettingsTab::about: return "SettingsTab.about";
+    case SettingsTab::signOut: return "SettingsTab.signOut";
+    case SettingsTab::developer: return "SettingsTab.developer";
   }
-  return "_SettingsTab.unknown";
+  return "SettingsTab.unknown";
 }
 
 SettingsDialog::SettingsDialog(std::shared_ptr<state::Container> container, QWidget* parent)
@@ -415,13 +415,13 @@ void SettingsDialog::select(int index) {
 }
 
 void SettingsDialog::build() {
-  std::vector<_SettingsTab> tabs{_SettingsTab::profile, _SettingsTab::settings, _SettingsTab::notePrefs,
-                                 _SettingsTab::about, _SettingsTab::signOut};
+  std::vector<SettingsTab> tabs{SettingsTab::profile, SettingsTab::settings, SettingsTab::notePrefs,
+                                 SettingsTab::about, SettingsTab::signOut};
   // The record held while it is read anew counts too: a model choice re-reads it, and the
   // Developer tab stays where it is meanwhile.
   const state::AsyncValue<UserModel> user = _ref->watch(userInfoProvider);
   const auto& record = user.value();
-  if (record && record->isDeveloper()) tabs.push_back(_SettingsTab::developer);
+  if (record && record->isDeveloper()) tabs.push_back(SettingsTab::developer);
   _tabs = std::move(tabs);
   if (_selected < 0 || static_cast<std::size_t>(_selected) >= _tabs.size()) _selected = 0;
   rebuildRail();
@@ -443,7 +443,7 @@ void SettingsDialog::rebuildRail() {
 }
 
 void SettingsDialog::showSelected() {
-  const _SettingsTab tab = selectedTab();
+  const SettingsTab tab = selectedTab();
   if (_shownTab == tab) return;
   _shownTab = tab;
   // The view of the tab left goes at once, and with it what it held (a running microphone
@@ -452,7 +452,7 @@ void SettingsDialog::showSelected() {
     delete item->widget();
     delete item;
   }
-  std::unique_ptr<QWidget> view = _buildContent(tab);
+  std::unique_ptr<QWidget> view = buildContent(tab);
   _content = view.get();
   QScrollArea* area = scrollable(padded(std::move(view)));
   area->setObjectName(QStringLiteral("SettingsPage"));
@@ -470,21 +470,21 @@ void SettingsDialog::close() {
   deleteLater();
 }
 
-std::unique_ptr<QWidget> SettingsDialog::_buildContent(_SettingsTab tab) {
+std::unique_ptr<QWidget> SettingsDialog::buildContent(SettingsTab tab) {
   switch (tab) {
-    case _SettingsTab::profile: return _buildProfileView();
-    case _SettingsTab::settings: return _buildSettingsView();
-    case _SettingsTab::notePrefs: return _buildNotePreferencesView();
-    case _SettingsTab::about: return _buildAboutView();
-    case _SettingsTab::signOut: return _buildSignOutView();
-    case _SettingsTab::developer: return _buildDeveloperView();
+    case SettingsTab::profile: return buildProfileView();
+    case SettingsTab::settings: return buildSettingsView();
+    case SettingsTab::notePrefs: return buildNotePreferencesView();
+    case SettingsTab::about: return buildAboutView();
+    case SettingsTab::signOut: return buildSignOutView();
+    case SettingsTab::developer: return buildDeveloperView();
   }
-  return _buildProfileView();
+  return buildProfileView();
 }
 
-std::unique_ptr<QWidget> SettingsDialog::_buildProfileView() { return std::make_unique<ProfileView>(_ref->container()); }
+std::unique_ptr<QWidget> SettingsDialog::buildProfileView() { return std::make_unique<ProfileView>(_ref->container()); }
 
-std::unique_ptr<QWidget> SettingsDialog::_buildSettingsView() {
+std::unique_ptr<QWidget> SettingsDialog::buildSettingsView() {
   auto page = std::make_unique<QWidget>();
   page->setObjectName(QStringLiteral("SettingsView"));
   auto* column = new QVBoxLayout(page.get());
@@ -500,11 +500,11 @@ std::unique_ptr<QWidget> SettingsDialog::_buildSettingsView() {
   return page;
 }
 
-std::unique_ptr<QWidget> SettingsDialog::_buildNotePreferencesView() {
+std::unique_ptr<QWidget> SettingsDialog::buildNotePreferencesView() {
   return std::make_unique<NotePreferencesView>(_ref->container());
 }
 
-std::unique_ptr<QWidget> SettingsDialog::_buildAboutView() {
+std::unique_ptr<QWidget> SettingsDialog::buildAboutView() {
   const AboutSettings about = _ref->read(appConfigProvider).about;
   auto page = std::make_unique<QWidget>();
   page->setObjectName(QStringLiteral("AboutView"));
@@ -536,7 +536,7 @@ std::unique_ptr<QWidget> SettingsDialog::_buildAboutView() {
 
   auto* website = new Card;
   padCard(website, 8, 8);
-  _WrapListTile::Options row;
+  WrapListTile::Options row;
   row.leading = new IconView(Icon::globe, 24, &Theme::blue);
   row.title = QString::fromStdString(about.websiteDomain);
   row.subtitle = QStringLiteral("Visit ") + QString::fromStdString(about.websiteDomain) +
@@ -552,7 +552,7 @@ std::unique_ptr<QWidget> SettingsDialog::_buildAboutView() {
     close();
     async::startDetached(openWebsite(container, address));
   };
-  auto* tile = new _WrapListTile(std::move(row));
+  auto* tile = new WrapListTile(std::move(row));
   tile->setObjectName(QStringLiteral("Website"));
   website->column()->addWidget(tile);
   column->addWidget(website);
@@ -560,7 +560,7 @@ std::unique_ptr<QWidget> SettingsDialog::_buildAboutView() {
   return page;
 }
 
-std::unique_ptr<QWidget> SettingsDialog::_buildSignOutView() {
+std::unique_ptr<QWidget> SettingsDialog::buildSignOutView() {
   auto page = std::make_unique<QWidget>();
   page->setObjectName(QStringLiteral("SignOutView"));
   auto* column = new QVBoxLayout(page.get());
@@ -592,7 +592,7 @@ std::unique_ptr<QWidget> SettingsDialog::_buildSignOutView() {
   return page;
 }
 
-std::unique_ptr<QWidget> SettingsDialog::_buildDeveloperView() {
+std::unique_ptr<QWidget> SettingsDialog::buildDeveloperView() {
   auto page = std::make_unique<QWidget>();
   page->setObjectName(QStringLiteral("DeveloperView"));
   auto* column = new QVBoxLayout(page.get());
@@ -604,7 +604,7 @@ std::unique_ptr<QWidget> SettingsDialog::_buildDeveloperView() {
   tools->column()->setSpacing(4);
   const auto container = _ref->container();
   auto tile = [](Icon icon, const QString& title, const QString& subtitle) {
-    _WrapListTile::Options options;
+    WrapListTile::Options options;
     options.leading = new IconView(icon, 24, &Theme::primary);
     options.title = title;
     options.subtitle = subtitle;
@@ -615,7 +615,7 @@ std::unique_ptr<QWidget> SettingsDialog::_buildDeveloperView() {
                          QStringLiteral("Perform a full app restart"));
   restartRow.onPrimaryClick = [container] { async::startDetached(restart(container)); };
   restartRow.onSecondaryClick = [container] { printDemographics(container); };
-  auto* restartTile = new _WrapListTile(std::move(restartRow));
+  auto* restartTile = new WrapListTile(std::move(restartRow));
   restartTile->setObjectName(QStringLiteral("RestartApplication"));
   tools->column()->addWidget(restartTile);
   tools->column()->addWidget(divider());
@@ -623,14 +623,14 @@ std::unique_ptr<QWidget> SettingsDialog::_buildDeveloperView() {
   auto errorRow = tile(Icon::errorReport, QStringLiteral("Test Sentry Exception"),
                        QStringLiteral("Throw a test error to verify logging"));
   errorRow.onPrimaryClick = [container] { async::startDetached(raiseTestError(container)); };
-  auto* errorTile = new _WrapListTile(std::move(errorRow));
+  auto* errorTile = new WrapListTile(std::move(errorRow));
   errorTile->setObjectName(QStringLiteral("TestSentryException"));
   tools->column()->addWidget(errorTile);
   tools->column()->addWidget(divider());
 
   auto modelRow = tile(Icon::model, QStringLiteral("Model Name"), QStringLiteral("Change the AI model"));
   modelRow.trailing = new ModelSelector(container);
-  auto* modelTile = new _WrapListTile(std::move(modelRow));
+  auto* modelTile = new WrapListTile(std::move(modelRow));
   modelTile->setObjectName(QStringLiteral("ModelNameRow"));
   tools->column()->addWidget(modelTile);
   column->addWidget(tools);

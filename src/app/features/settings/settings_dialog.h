@@ -15,10 +15,10 @@ class QVBoxLayout;
 namespace zovra::app {
 
 // The tabs of the settings dialog, in the rail's order.
-enum class _SettingsTab { profile, settings, notePrefs, about, signOut, developer };
+enum class SettingsTab { profile, settings, notePrefs, about, signOut, developer };
 
-// "_SettingsTab." and the tab's name.
-std::string toString(_SettingsTab tab);
+// "SettingsTab." and the tab's name.
+std::string toString(SettingsTab tab);
 
 // The settings dialog: a rail of tabs at the left and the selected tab's view at the right,
 // at most 700 x 500. It keeps no settings of its own: every value comes from a provider and
@@ -33,9 +33,9 @@ class SettingsDialog final : public QWidget {
 
   explicit SettingsDialog(std::shared_ptr<state::Container> container, QWidget* parent = nullptr);
 
-  const std::vector<_SettingsTab>& tabs() const { return _tabs; }
+  const std::vector<SettingsTab>& tabs() const { return _tabs; }
   int selectedIndex() const { return _selected; }
-  _SettingsTab selectedTab() const { return _tabs[static_cast<std::size_t>(_selected)]; }
+  SettingsTab selectedTab() const { return _tabs[static_cast<std::size_t>(_selected)]; }
   // Selects the tab at `index` of tabs(), as its rail entry does.
   void select(int index);
   // The selected tab's view.
@@ -52,24 +52,24 @@ class SettingsDialog final : public QWidget {
   void rebuildRail();
   void showSelected();
 
-  std::unique_ptr<QWidget> _buildContent(_SettingsTab tab);
-  std::unique_ptr<QWidget> _buildProfileView();
-  std::unique_ptr<QWidget> _buildSettingsView();
-  std::unique_ptr<QWidget> _buildNotePreferencesView();
-  std::unique_ptr<QWidget> _buildAboutView();
-  std::unique_ptr<QWidget> _buildSignOutView();
-  std::unique_ptr<QWidget> _buildDeveloperView();
+  std::unique_ptr<QWidget> buildContent(SettingsTab tab);
+  std::unique_ptr<QWidget> buildProfileView();
+  std::unique_ptr<QWidget> buildSettingsView();
+  std::unique_ptr<QWidget> buildNotePreferencesView();
+  std::unique_ptr<QWidget> buildAboutView();
+  std::unique_ptr<QWidget> buildSignOutView();
+  std::unique_ptr<QWidget> buildDeveloperView();
 
   state::WidgetRef* _ref;
-  std::vector<_SettingsTab> _tabs;
+  std::vector<SettingsTab> _tabs;
   int _selected = 0;
   QWidget* _rail;
   QVBoxLayout* _railEntries;
   QVBoxLayout* _page;
   QWidget* _content = nullptr;
-  std::vector<_SettingsTab> _railTabs;
+  std::vector<SettingsTab> _railTabs;
   int _railSelected = -1;
-  std::optional<_SettingsTab> _shownTab;
+  std::optional<SettingsTab> _shownTab;
 };
 
 // Opens the settings dialog over the window of `from`, in the window: a dialog route of the

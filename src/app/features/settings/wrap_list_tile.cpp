@@ -29,7 +29,7 @@ QSize hinted(const QWidget* view) {
 
 }  // namespace
 
-_WrapListTile::_WrapListTile(Options options, QWidget* parent) : QWidget(parent), _options(std::move(options)) {
+WrapListTile::WrapListTile(Options options, QWidget* parent) : QWidget(parent), _options(std::move(options)) {
   setAttribute(Qt::WA_Hover);
   QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
@@ -50,7 +50,7 @@ _WrapListTile::_WrapListTile(Options options, QWidget* parent) : QWidget(parent)
 }
 
 // The widest line of the texts: a legend of several lines is as wide as its longest one.
-int _WrapListTile::naturalTextWidth() const {
+int WrapListTile::naturalTextWidth() const {
   const auto widest = [](const QLabel* label) {
     const QFontMetrics metrics(label->font());
     int width = 0;
@@ -62,7 +62,7 @@ int _WrapListTile::naturalTextWidth() const {
   return width + 2;
 }
 
-int _WrapListTile::arrange(int width, bool apply) {
+int WrapListTile::arrange(int width, bool apply) {
   const QMargins& padding = _options.padding;
   const int inner = std::max(0, width - padding.left() - padding.right());
   const QSize leading = hinted(_options.leading);
@@ -101,9 +101,9 @@ int _WrapListTile::arrange(int width, bool apply) {
   return height;
 }
 
-int _WrapListTile::heightForWidth(int width) const { return const_cast<_WrapListTile*>(this)->arrange(width, false); }
+int WrapListTile::heightForWidth(int width) const { return const_cast<WrapListTile*>(this)->arrange(width, false); }
 
-QSize _WrapListTile::sizeHint() const {
+QSize WrapListTile::sizeHint() const {
   const QSize leading = hinted(_options.leading);
   const QSize trailing = hinted(_options.trailing);
   const int width = _options.padding.left() + (leading.width() > 0 ? leading.width() + kLeadingGap : 0) +
@@ -112,12 +112,12 @@ QSize _WrapListTile::sizeHint() const {
   return {width, heightForWidth(width)};
 }
 
-QSize _WrapListTile::minimumSizeHint() const {
+QSize WrapListTile::minimumSizeHint() const {
   const int width = _options.padding.left() + _options.padding.right() + hinted(_options.leading).width() + 40;
   return {width, heightForWidth(width)};
 }
 
-bool _WrapListTile::event(QEvent* event) {
+bool WrapListTile::event(QEvent* event) {
   // A child grew or shrank (a drop-down's text): lay the row out again.
   if (event->type() == QEvent::LayoutRequest) {
     updateGeometry();
@@ -126,12 +126,12 @@ bool _WrapListTile::event(QEvent* event) {
   return QWidget::event(event);
 }
 
-void _WrapListTile::resizeEvent(QResizeEvent* event) {
+void WrapListTile::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   arrange(width(), true);
 }
 
-void _WrapListTile::paintEvent(QPaintEvent*) {
+void WrapListTile::paintEvent(QPaintEvent*) {
   if (!clickable() || (!_hovered && _pressed == Qt::NoButton)) return;
   const Theme& theme = Theme::current();
   QPainter painter(this);
@@ -141,7 +141,7 @@ void _WrapListTile::paintEvent(QPaintEvent*) {
   painter.fillPath(shape, _pressed != Qt::NoButton ? theme.pressed : theme.hover);
 }
 
-void _WrapListTile::mousePressEvent(QMouseEvent* event) {
+void WrapListTile::mousePressEvent(QMouseEvent* event) {
   const bool primary = event->button() == Qt::LeftButton && _options.onPrimaryClick;
   const bool secondary = event->button() == Qt::RightButton && _options.onSecondaryClick;
   if (!primary && !secondary) {
@@ -153,7 +153,7 @@ void _WrapListTile::mousePressEvent(QMouseEvent* event) {
   event->accept();
 }
 
-void _WrapListTile::mouseReleaseEvent(QMouseEvent* event) {
+void WrapListTile::mouseReleaseEvent(QMouseEvent* event) {
   const Qt::MouseButton pressed = std::exchange(_pressed, Qt::NoButton);
   if (pressed == Qt::NoButton || event->button() != pressed) {
     QWidget::mouseReleaseEvent(event);
@@ -170,13 +170,13 @@ void _WrapListTile::mouseReleaseEvent(QMouseEvent* event) {
   }
 }
 
-void _WrapListTile::enterEvent(QEnterEvent* event) {
+void WrapListTile::enterEvent(QEnterEvent* event) {
   _hovered = true;
   update();
   QWidget::enterEvent(event);
 }
 
-void _WrapListTile::leaveEvent(QEvent* event) {
+void WrapListTile::leaveEvent(QEvent* event) {
   _hovered = false;
   update();
   QWidget::leaveEvent(event);

@@ -18,7 +18,7 @@ class ThemedLabel;
 // own, at the left, when they do not. It takes the full width. Only with a primary or a
 // secondary click action is it clickable, with a highlight clipped to its corner radius; the
 // controls inside it keep their own clicks.
-class _WrapListTile final : public QWidget {
+class WrapListTile final : public QWidget {
  public:
   struct Options {
     QWidget* leading = nullptr;
@@ -34,7 +34,7 @@ class _WrapListTile final : public QWidget {
     ThemeColor titleColor = &Theme::onSurface;
   };
 
-  explicit _WrapListTile(Options options, QWidget* parent = nullptr);
+  explicit WrapListTile(Options options, QWidget* parent = nullptr);
 
   bool clickable() const { return _options.onPrimaryClick || _options.onSecondaryClick; }
   // Whether the trailing view sits on a line of its own at the current width.

@@ -4,15 +4,13 @@
 #include <QVBoxLayout>
 
 #include "app/features/gate/gate_layouts.h"
-#include "app/features/gate/restore_large_window.h"
 #include "app/providers/auth_controller.h"
-#include "app/providers/platform_plugins.h"
 #include "app/widgets/button.h"
 #include "app/widgets/card.h"
 #include "app/widgets/error_in_words.h"
-#include "app/widgets/height_switch.h"
 #include "app/widgets/icons.h"
 #include "app/widgets/labels.h"
+#include "app/widgets/size_switch.h"
 #include "app/widgets/spinner.h"
 #include "async/detached.h"
 
@@ -37,10 +35,7 @@ Button* appleButton(const QString& text) {
 LoginScreen::LoginScreen(std::shared_ptr<state::Container> container, QWidget* parent)
     : QWidget(parent), _ref(new state::WidgetRef(this, std::move(container), [this] { _layouts->rebuild(); })) {
   setObjectName(QStringLiteral("LoginScreen"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  _layouts = new HeightSwitch([this] { return buildFull(); }, [this] { return buildCompact(); });
-  layout->addWidget(_layouts);
+  _layouts = gateLayouts(*this, [this] { return buildFull(); }, [this] { return buildCompact(); });
 }
 
 void LoginScreen::signIn(bool apple) {
@@ -113,15 +108,8 @@ std::unique_ptr<QWidget> LoginScreen::buildCompact() {
     line->addWidget(google, 1);
     line->addWidget(apple, 1);
   }
-  auto window = _ref->read(windowControlProvider);
-  auto displays = _ref->read(displayInfoProvider);
-  auto area = compactGateLine(window, content, QStringLiteral("Drag to move, double tap to restore"));
-  area->setOnDoubleTap([window, displays] { async::startDetached(restoreLargeWindow(window, displays)); });
-  auto page = std::make_unique<Backdrop>(&Theme::surface);
-  auto* fill = new QVBoxLayout(page.get());
-  fill->setContentsMargins(0, 0, 0, 0);
-  fill->addWidget(area.release());
-  return page;
+  return compactGatePage(_ref->container(), content, QStringLiteral("Drag to move, double tap to restore"),
+                         RestoreGesture::doubleTap);
 }
 
 }  // namespace zovra::app

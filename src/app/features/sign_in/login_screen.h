@@ -9,7 +9,7 @@
 
 namespace zovra::app {
 
-class HeightSwitch;
+class SizeSwitch;
 
 // The "/login" gate: signs the user in with Google or Apple, each attempt beginning with a
 // sign-out. It shows what AuthController's state says (the buttons, a progress indicator while
@@ -26,7 +26,7 @@ class LoginScreen final : public QWidget {
   void signIn(bool apple);
 
   state::WidgetRef* _ref;
-  HeightSwitch* _layouts;
+  SizeSwitch* _layouts;
 };
 
 }  // namespace zovra::app

@@ -4,16 +4,15 @@
 #include <QVBoxLayout>
 
 #include "app/features/gate/gate_layouts.h"
-#include "app/features/gate/restore_large_window.h"
 #include "app/providers/auth_controller.h"
-#include "app/providers/platform_plugins.h"
 #include "app/providers/user_info_provider.h"
-#include "app/providers/web_portal_address_provider.h"
+#include "app/services/platform_plugins.h"
+#include "app/services/web_portal_address_provider.h"
 #include "app/widgets/button.h"
 #include "app/widgets/card.h"
-#include "app/widgets/height_switch.h"
 #include "app/widgets/icons.h"
 #include "app/widgets/labels.h"
+#include "app/widgets/size_switch.h"
 #include "async/detached.h"
 #include "console/console.h"
 
@@ -42,10 +41,7 @@ QCoro::Task<void> openLink(std::shared_ptr<plugins::LinkOpenerPlugin> opener, st
 PendingApprovalScreen::PendingApprovalScreen(std::shared_ptr<state::Container> container, QWidget* parent)
     : QWidget(parent), _ref(new state::WidgetRef(this, std::move(container), [this] { _layouts->rebuild(); })) {
   setObjectName(QStringLiteral("PendingApprovalScreen"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  _layouts = new HeightSwitch([this] { return buildFull(); }, [this] { return buildCompact(); });
-  layout->addWidget(_layouts);
+  _layouts = gateLayouts(*this, [this] { return buildFull(); }, [this] { return buildCompact(); });
 }
 
 void PendingApprovalScreen::showEvent(QShowEvent* event) {
@@ -121,16 +117,8 @@ std::unique_ptr<QWidget> PendingApprovalScreen::buildFull() {
 }
 
 std::unique_ptr<QWidget> PendingApprovalScreen::buildCompact() {
-  auto window = _ref->read(windowControlProvider);
-  auto displays = _ref->read(displayInfoProvider);
-  auto area = compactGateLine(window, compactGateText(QStringLiteral("Pending Approval")),
-                              QStringLiteral("Drag to move, tap to restore"));
-  area->setOnTap([window, displays] { async::startDetached(restoreLargeWindow(window, displays)); });
-  auto page = std::make_unique<Backdrop>(&Theme::surface);
-  auto* fill = new QVBoxLayout(page.get());
-  fill->setContentsMargins(0, 0, 0, 0);
-  fill->addWidget(area.release());
-  return page;
+  return compactGatePage(_ref->container(), compactGateText(QStringLiteral("Pending Approval")),
+                         QStringLiteral("Drag to move, tap to restore"), RestoreGesture::tap);
 }
 
 }  // namespace zovra::app

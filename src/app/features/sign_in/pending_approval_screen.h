@@ -12,7 +12,7 @@ class QLabel;
 
 namespace zovra::app {
 
-class HeightSwitch;
+class SizeSwitch;
 
 // The "/pending-approval" gate, for a signed-in user whose account an administrator has not
 // approved yet. From the time it is first shown until it goes, it reads the user's record
@@ -38,7 +38,7 @@ class PendingApprovalScreen final : public QWidget {
   void showLinkFailure(const QString& text);
 
   state::WidgetRef* _ref;
-  HeightSwitch* _layouts;
+  SizeSwitch* _layouts;
   async::Timer _recheck;
   QString _linkFailure;
 };

@@ -3,11 +3,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/features/gate/restore_large_window.h"
 #include "app/widgets/button.h"
 #include "app/widgets/card.h"
 #include "app/widgets/icons.h"
 #include "app/widgets/labels.h"
+#include "app/window/restore_large_window.h"
+#include "app/window/strip_window.h"
 #include "async/detached.h"
 #include "plugins/window_control/window_control_error.h"
 

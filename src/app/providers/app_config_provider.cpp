@@ -1,8 +1,0 @@
-#include "app/providers/app_config_provider.h"
-
-namespace zovra::app {
-
-const state::Provider<AppConfig> appConfigProvider =
-    state::Provider<AppConfig>::toBeOverridden("appConfigProvider", state::Lifetime::keepAlive);
-
-}  // namespace zovra::app

@@ -1,9 +1,0 @@
-#include "app/providers/preferences_store_provider.h"
-
-namespace zovra::app {
-
-const state::Provider<std::shared_ptr<PreferencesStore>> preferencesStoreProvider =
-    state::Provider<std::shared_ptr<PreferencesStore>>::toBeOverridden("preferencesStoreProvider",
-                                                                       state::Lifetime::keepAlive);
-
-}  // namespace zovra::app

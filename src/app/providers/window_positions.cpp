@@ -1,8 +1,0 @@
-#include "app/providers/window_positions.h"
-
-namespace zovra::app {
-
-const state::NotifierProvider<Position> positionProvider("positionProvider", state::Lifetime::keepAlive);
-const state::NotifierProvider<LargePosition> largePositionProvider("largePositionProvider", state::Lifetime::keepAlive);
-
-}  // namespace zovra::app

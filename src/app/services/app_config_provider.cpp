@@ -1,0 +1,8 @@
+#include "app/services/app_config_provider.h"
+
+namespace zovra::app {
+
+const state::Provider<AppConfig> appConfigProvider =
+    state::Provider<AppConfig>::toBeOverridden("appConfigProvider", state::Lifetime::keepAlive);
+
+}  // namespace zovra::app
