@@ -365,9 +365,12 @@ QCoro::Task<void> LinuxWindowControlPlugin::setAsFrameless() {
 
 QCoro::Task<void> LinuxWindowControlPlugin::setAlwaysOnTop(bool alwaysOnTop) {
   QPointer<QWidget> window = co_await windowOnLaterTurn();
-  setNativeFlags(*window, window->windowFlags().setFlag(Qt::WindowStaysOnTopHint, alwaysOnTop));
+  const bool flagsChanged =
+      setNativeFlags(*window, window->windowFlags().setFlag(Qt::WindowStaysOnTopHint, alwaysOnTop));
   // Qt only asks a window manager; without one the state is written here.
-  X11Window(*window).setState(kAbove, alwaysOnTop);
+  const bool stateAsked = X11Window(*window).setState(kAbove, alwaysOnTop);
+  // Nothing asked of Qt or of the server: the state is already there, nothing is to show.
+  if (!flagsChanged && !stateAsked) co_return;
   std::function<bool()> shown = [window, alwaysOnTop] {
     return !window || !X11Window::available() || X11Window(*window).hasState(kAbove) == alwaysOnTop;
   };
@@ -382,7 +385,7 @@ QCoro::Task<void> LinuxWindowControlPlugin::setPreventClose(bool preventClose) {
 QCoro::Task<void> LinuxWindowControlPlugin::setSkipTaskbar(bool skip) {
   QPointer<QWidget> window = co_await windowOnLaterTurn();
   _skipTaskbar = skip;
-  X11Window(*window).setState(kSkipTaskbar, skip);
+  if (!X11Window(*window).setState(kSkipTaskbar, skip)) co_return;
   std::function<bool()> shown = [window, skip] {
     return !window || !X11Window::available() || X11Window(*window).hasState(kSkipTaskbar) == skip;
   };

@@ -212,9 +212,9 @@ bool X11Window::hasState(const char* stateAtom) const {
   return std::find(states.begin(), states.end(), atom(c, stateAtom)) != states.end();
 }
 
-void X11Window::setState(const char* stateAtom, bool on) const {
+bool X11Window::setState(const char* stateAtom, bool on) const {
   xcb_connection_t* c = connection();
-  if (!c) return;
+  if (!c) return false;
   const xcb_atom_t wmState = atom(c, "_NET_WM_STATE");
   const xcb_atom_t state = atom(c, stateAtom);
   if (!unmapped() && windowManagerRunning()) {
@@ -229,16 +229,17 @@ void X11Window::setState(const char* stateAtom, bool on) const {
     xcb_send_event(c, 0, rootWindow(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(c);
-    return;
+    return true;
   }
   auto states = property32(c, _id, wmState, XCB_ATOM_ATOM);
   // Unchanged, the property is not written again: Qt reads it back after each change.
-  if ((std::find(states.begin(), states.end(), state) != states.end()) == on) return;
+  if ((std::find(states.begin(), states.end(), state) != states.end()) == on) return false;
   states.erase(std::remove(states.begin(), states.end(), state), states.end());
   if (on) states.push_back(state);
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, _id, wmState, XCB_ATOM_ATOM, 32, static_cast<uint32_t>(states.size()),
                       states.data());
   xcb_flush(c);
+  return true;
 }
 
 void X11Window::takeInputFocus() const {
