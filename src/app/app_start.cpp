@@ -10,6 +10,7 @@
 #include "app/services/update/portable_update_service.h"
 #include "app/services/update/update_feed.h"
 #include "app/services/user_data_folder.h"
+#include "app/widgets/icons.h"
 #include "async/detached.h"
 #include "console/console.h"
 #include "console/rotating_log_file.h"
@@ -43,6 +44,7 @@ QCoro::Task<void> main(ui::UiEngine& engine) {
   static const std::shared_ptr<LastResortHandlers> handlers =
       std::make_shared<LastResortHandlers>(engine, RestartBudget::fromEnvironment());
   handlers->install();
+  registerIconFont();
 
   StartUpContext context;
   try {

@@ -93,7 +93,8 @@ bool RouterBuilder::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void RouterBuilder::placeMessageArea() {
-  if (!_messageArea) return;
+  // A hidden area is placed when it shows: its height is its message's.
+  if (!_messageArea || _messageArea->isHidden()) return;
   const int width = std::max(0, this->width() - 2 * kMessageMargin);
   const int height = _messageArea->heightForWidth(width) > 0 ? _messageArea->heightForWidth(width)
                                                               : _messageArea->sizeHint().height();

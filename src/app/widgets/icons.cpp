@@ -96,6 +96,8 @@ void drawGlyph(QPainter& painter, const QRectF& box, Icon icon, int size, const 
 
 }  // namespace
 
+void registerIconFont() { iconFamily(); }
+
 QString iconGlyph(Icon icon) { return QString(QChar(codepoint(icon))); }
 
 QFont iconFont(int pixelSize) {

@@ -77,6 +77,10 @@ enum class Icon {
   checkBoxBlank,
 };
 
+// Adds the icon font to Qt's font database, once. Called before the first view: adding a font
+// drops every font Qt has set up so far, and the first icon painted would otherwise add it in
+// the middle of the first paint, which then sets up its text fonts twice.
+void registerIconFont();
 // The glyph of `icon` in the icon font.
 QString iconGlyph(Icon icon);
 // The icon font at `pixelSize`; loads it from the resources on first use.

@@ -8,9 +8,9 @@
 #include "host/linux/command_line.h"
 #include "host/linux/display_connection.h"
 #include "host/linux/engine_window.h"
-#include "host/linux/font_database_warm_up.h"
 #include "host/linux/host_application.h"
 #include "host/linux/single_instance.h"
+#include "host/linux/start_up_warm_up.h"
 #include "host/linux/termination_signals.h"
 
 namespace {
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   zovra::host::HostApplication application(qtArgc, argv);
   zovra::host::HostApplication::setQuitOnLastWindowClosed(false);
-  const zovra::host::FontDatabaseWarmUp fonts;
+  const zovra::host::StartUpWarmUp warmUp;
 
   std::unique_ptr<zovra::host::EngineWindow> window;
   // One copy for a user on an X display; a platform without one (offscreen) has nothing to share.

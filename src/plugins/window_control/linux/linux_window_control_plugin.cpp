@@ -89,6 +89,16 @@ bool windowStateShown(const QWidget& window, Qt::WindowStates state) {
   return maximized == bool(state & Qt::WindowMaximized) && fullScreen == bool(state & Qt::WindowFullScreen);
 }
 
+// Whether the native window's flags changed. Qt rewrites the window's hints, reading some back
+// from the server, even for flags it already has: the same flags are not sent again.
+bool setNativeFlags(QWidget& window, Qt::WindowFlags flags) {
+  window.overrideWindowFlags(flags);
+  QWindow* handle = window.windowHandle();
+  if (!handle || handle->flags() == flags) return false;
+  handle->setFlags(flags);
+  return true;
+}
+
 QCoro::Task<void> destroyWindow(QPointer<QWidget> window) {
   QPointer<QObject> object = window.data();
   window->deleteLater();
@@ -162,7 +172,7 @@ QCoro::Task<void> LinuxWindowControlPlugin::changeWindowState(Qt::WindowState ch
   // A window manager may announce maximised or full screen before it has resized the window.
   const bool resizes = change != Qt::WindowMinimized && window->windowState().testFlag(change) != on &&
                        window->isVisible() && managed(*window);
-  const auto before = X11Window(*window).geometry();
+  const auto before = resizes ? X11Window(*window).geometry() : std::nullopt;
   if (window->windowState() != state) window->setWindowState(state);
   std::function<bool()> shown = [window, state, resizes, before] {
     return !window || (windowStateShown(*window, state) && (!resizes || X11Window(*window).geometry() != before));
@@ -176,9 +186,7 @@ QCoro::Task<void> LinuxWindowControlPlugin::applyFlags(QPointer<QWidget> window,
   const QRect content = window->geometry();
   const std::uint64_t geometryRequests = _geometryRequests;
   // Set on the native window directly: QWidget::setWindowFlags would hide and remap it.
-  window->overrideWindowFlags(flags);
-  if (QWindow* handle = window->windowHandle()) handle->setFlags(flags);
-  X11Window::sync();
+  if (setNativeFlags(*window, flags)) X11Window::sync();
   const bool decorated = !(flags & Qt::FramelessWindowHint);
   if (managed(*window)) {
     std::function<bool()> shown = [window, decorated] {
@@ -357,11 +365,12 @@ QCoro::Task<void> LinuxWindowControlPlugin::setAsFrameless() {
 
 QCoro::Task<void> LinuxWindowControlPlugin::setAlwaysOnTop(bool alwaysOnTop) {
   QPointer<QWidget> window = co_await windowOnLaterTurn();
-  const Qt::WindowFlags flags = window->windowFlags().setFlag(Qt::WindowStaysOnTopHint, alwaysOnTop);
-  window->overrideWindowFlags(flags);
-  if (QWindow* handle = window->windowHandle()) handle->setFlags(flags);
+  const bool flagsChanged =
+      setNativeFlags(*window, window->windowFlags().setFlag(Qt::WindowStaysOnTopHint, alwaysOnTop));
   // Qt only asks a window manager; without one the state is written here.
-  X11Window(*window).setState(kAbove, alwaysOnTop);
+  const bool stateAsked = X11Window(*window).setState(kAbove, alwaysOnTop);
+  // Nothing asked of Qt or of the server: the state is already there, nothing is to show.
+  if (!flagsChanged && !stateAsked) co_return;
   std::function<bool()> shown = [window, alwaysOnTop] {
     return !window || !X11Window::available() || X11Window(*window).hasState(kAbove) == alwaysOnTop;
   };
@@ -376,7 +385,7 @@ QCoro::Task<void> LinuxWindowControlPlugin::setPreventClose(bool preventClose) {
 QCoro::Task<void> LinuxWindowControlPlugin::setSkipTaskbar(bool skip) {
   QPointer<QWidget> window = co_await windowOnLaterTurn();
   _skipTaskbar = skip;
-  X11Window(*window).setState(kSkipTaskbar, skip);
+  if (!X11Window(*window).setState(kSkipTaskbar, skip)) co_return;
   std::function<bool()> shown = [window, skip] {
     return !window || !X11Window::available() || X11Window(*window).hasState(kSkipTaskbar) == skip;
   };

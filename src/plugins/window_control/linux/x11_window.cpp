@@ -1,6 +1,7 @@
 #include "plugins/window_control/linux/x11_window.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -33,13 +34,40 @@ xcb_connection_t* connection() {
 
 xcb_window_t rootWindow(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
 
+// The names this file asks for: interned together on the first use of any, one round trip for all.
+constexpr std::array kKnownAtoms{"WM_STATE",
+                                 "_NET_ACTIVE_WINDOW",
+                                 "_NET_CLIENT_LIST_STACKING",
+                                 "_NET_FRAME_EXTENTS",
+                                 "_NET_SUPPORTING_WM_CHECK",
+                                 "_NET_WM_STATE",
+                                 "_NET_WM_STATE_ABOVE",
+                                 "_NET_WM_STATE_FULLSCREEN",
+                                 "_NET_WM_STATE_MAXIMIZED_HORZ",
+                                 "_NET_WM_STATE_MAXIMIZED_VERT",
+                                 "_NET_WM_STATE_SKIP_TASKBAR",
+                                 "_NET_WM_WINDOW_TYPE",
+                                 "_NET_WM_WINDOW_TYPE_DESKTOP",
+                                 "_NET_WM_WINDOW_TYPE_DOCK"};
+
+xcb_intern_atom_cookie_t internRequest(xcb_connection_t* c, const char* name) {
+  return xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
+}
+
+xcb_atom_t internReply(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie) {
+  auto reply = own(xcb_intern_atom_reply(c, cookie, nullptr));
+  return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
   static std::unordered_map<std::string, xcb_atom_t> cache;
+  if (cache.empty()) {
+    std::array<xcb_intern_atom_cookie_t, kKnownAtoms.size()> cookies{};
+    for (size_t i = 0; i < kKnownAtoms.size(); ++i) cookies[i] = internRequest(c, kKnownAtoms[i]);
+    for (size_t i = 0; i < kKnownAtoms.size(); ++i) cache.emplace(kKnownAtoms[i], internReply(c, cookies[i]));
+  }
   if (auto found = cache.find(name); found != cache.end()) return found->second;
-  auto reply = own(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-  const xcb_atom_t value = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-  cache.emplace(name, value);
-  return value;
+  return cache.emplace(name, internReply(c, internRequest(c, name))).first->second;
 }
 
 std::vector<uint32_t> property32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
@@ -79,7 +107,8 @@ ReplyPtr<xcb_query_pointer_reply_t> queryPointer(xcb_connection_t* c) {
 
 }  // namespace
 
-X11Window::X11Window(const QWidget& topLevel) : _id(static_cast<std::uint32_t>(topLevel.winId())) {}
+X11Window::X11Window(const QWidget& topLevel)
+    : _id(static_cast<std::uint32_t>(topLevel.winId())), _hidden(!topLevel.isVisible()) {}
 
 bool X11Window::available() { return connection() != nullptr; }
 
@@ -128,12 +157,12 @@ bool X11Window::focusWithin(const std::vector<std::uint64_t>& windows) {
 
 bool X11Window::viewable() const {
   xcb_connection_t* c = connection();
-  return !c || viewableWindow(c, _id);
+  return !c || (!_hidden && viewableWindow(c, _id));
 }
 
 bool X11Window::unmapped() const {
   xcb_connection_t* c = connection();
-  if (!c) return true;
+  if (!c || _hidden) return true;
   auto reply = own(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, _id), nullptr));
   return !reply || reply->map_state == XCB_MAP_STATE_UNMAPPED;
 }
@@ -183,9 +212,9 @@ bool X11Window::hasState(const char* stateAtom) const {
   return std::find(states.begin(), states.end(), atom(c, stateAtom)) != states.end();
 }
 
-void X11Window::setState(const char* stateAtom, bool on) const {
+bool X11Window::setState(const char* stateAtom, bool on) const {
   xcb_connection_t* c = connection();
-  if (!c) return;
+  if (!c) return false;
   const xcb_atom_t wmState = atom(c, "_NET_WM_STATE");
   const xcb_atom_t state = atom(c, stateAtom);
   if (!unmapped() && windowManagerRunning()) {
@@ -200,14 +229,17 @@ void X11Window::setState(const char* stateAtom, bool on) const {
     xcb_send_event(c, 0, rootWindow(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(c);
-    return;
+    return true;
   }
   auto states = property32(c, _id, wmState, XCB_ATOM_ATOM);
+  // Unchanged, the property is not written again: Qt reads it back after each change.
+  if ((std::find(states.begin(), states.end(), state) != states.end()) == on) return false;
   states.erase(std::remove(states.begin(), states.end(), state), states.end());
   if (on) states.push_back(state);
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, _id, wmState, XCB_ATOM_ATOM, 32, static_cast<uint32_t>(states.size()),
                       states.data());
   xcb_flush(c);
+  return true;
 }
 
 void X11Window::takeInputFocus() const {

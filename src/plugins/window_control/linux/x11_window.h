@@ -48,8 +48,9 @@ class X11Window {
   std::optional<FrameExtents> frameExtents() const;
   bool hasState(const char* stateAtom) const;
   // Asks the window manager through a client message while it manages the window; otherwise
-  // writes _NET_WM_STATE itself, as a client does for a window that is not managed.
-  void setState(const char* stateAtom, bool on) const;
+  // writes _NET_WM_STATE itself, as a client does for a window that is not managed. Whether it
+  // asked or wrote anything: an unmanaged window may hold the state already.
+  bool setState(const char* stateAtom, bool on) const;
   void takeInputFocus() const;
   // Whether the keyboard focus is in this window; a window manager's keyboard grab leaves it there.
   bool hasInputFocus() const;
@@ -59,6 +60,9 @@ class X11Window {
 
  private:
   std::uint32_t _id;
+  // Qt has not shown the widget, or has hidden it: the window is unmapped for every request
+  // made after that, and asking the server would only cost a round trip.
+  bool _hidden;
 };
 
 }  // namespace zovra::plugins
