@@ -19,17 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using peers::FirestoreListenFake;
+using peers::patientDocument;
 using Clock = FirestoreListenFake::Clock;
-namespace v1 = google::firestore::v1;
-
-constexpr const char* kDocument = "projects/demo-zovra/databases/(default)/documents/patients/p1";
-
-v1::Document patient(const std::string& history) {
-  v1::Document document;
-  document.set_name(kDocument);
-  (*document.mutable_fields())["history"].set_string_value(history);
-  return document;
-}
 
 // Each snapshot's "history" with the moment it reached the loop.
 struct Deliveries {
@@ -44,10 +35,7 @@ struct Deliveries {
 TEST(ListenPingPolicyTest, AfterTooManyPingsTheListenerComesBackAtOnceAndPingsLessOften) {
   // Pings more than 1.5 s apart are welcome; the second ping that comes sooner ends the connection.
   FirestoreListenFake server(1500ms, 1);
-  FirestoreSettings settings;
-  settings.projectId = "demo-zovra";
-  settings.host = server.host();
-  settings.tls = false;
+  FirestoreSettings settings = server.clientSettings();
   // A ping every second on a quiet connection: more than the server allows.
   settings.keepaliveInterval = 1s;
   settings.keepaliveTimeout = 2s;
@@ -57,7 +45,7 @@ TEST(ListenPingPolicyTest, AfterTooManyPingsTheListenerComesBackAtOnceAndPingsLe
   settings.longestRetryDelay = 4s;
   Firestore client(settings, {});
 
-  server.store(patient("first"));
+  server.store(patientDocument("first"));
   Deliveries deliveries;
   const async::Subscription listening = client.document("patients/p1").snapshots().subscribe(
       [&](const DocumentSnapshot& snapshot) {
@@ -70,7 +58,7 @@ TEST(ListenPingPolicyTest, AfterTooManyPingsTheListenerComesBackAtOnceAndPingsLe
   // The connection stays quiet until the server has had enough of the pings.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !server.streamEnds().empty(); }, 15000)) << "no GOAWAY came";
   const Clock::time_point goaway = server.streamEnds().front();
-  server.store(patient("after the GOAWAY"));
+  server.store(patientDocument("after the GOAWAY"));
   ASSERT_TRUE(deliveries.waitFor("after the GOAWAY", 10s));
   const auto back = std::chrono::duration_cast<std::chrono::milliseconds>(deliveries.seen.back().second - goaway);
   std::cout << "GOAWAY -> stream delivering again: " << back.count() << " ms" << std::endl;
@@ -81,7 +69,7 @@ TEST(ListenPingPolicyTest, AfterTooManyPingsTheListenerComesBackAtOnceAndPingsLe
   for (const char* history : {"a while later", "later still"}) {
     QTest::qWait(3000);
     const Clock::time_point stored = Clock::now();
-    server.store(patient(history));
+    server.store(patientDocument(history));
     ASSERT_TRUE(deliveries.waitFor(history, 10s));
     EXPECT_LT(deliveries.seen.back().second - stored, 1000ms) << history;
   }

@@ -1,5 +1,6 @@
 #include "peers/firestore_listen/firestore_listen_fake.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 
@@ -9,6 +10,13 @@
 namespace zovra::peers {
 
 namespace v1 = google::firestore::v1;
+
+v1::Document patientDocument(const std::string& history) {
+  v1::Document document;
+  document.set_name(kPatientDocument);
+  (*document.mutable_fields())["history"].set_string_value(history);
+  return document;
+}
 
 FirestoreListenFake::FirestoreListenFake(std::chrono::milliseconds minPingInterval, int maxPingStrikes) {
   grpc::ServerBuilder builder;
@@ -30,14 +38,29 @@ FirestoreListenFake::~FirestoreListenFake() {
   _server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(1));
 }
 
-void FirestoreListenFake::store(v1::Document document) {
+backend::FirestoreSettings FirestoreListenFake::clientSettings() const {
+  backend::FirestoreSettings settings;
+  settings.projectId = "demo-zovra";
+  settings.host = host();
+  settings.tls = false;
+  return settings;
+}
+
+std::uint64_t FirestoreListenFake::store(v1::Document document) {
+  std::uint64_t version = 0;
   {
     std::lock_guard lock(_mutex);
-    ++_version;
+    version = ++_version;
     document.mutable_update_time()->set_seconds(static_cast<std::int64_t>(_version));
     _documents[document.name()] = std::move(document);
   }
   _changed.notify_all();
+  return version;
+}
+
+std::uint64_t FirestoreListenFake::versionSent() const {
+  std::lock_guard lock(_mutex);
+  return _versionSent;
 }
 
 std::vector<FirestoreListenFake::Clock::time_point> FirestoreListenFake::streamEnds() const {
@@ -111,6 +134,7 @@ grpc::Status FirestoreListenFake::Listen(grpc::ServerContext*,
       lock.unlock();
       for (const auto& response : responses) stream->Write(response);
       lock.lock();
+      _versionSent = std::max(_versionSent, sent);
       continue;
     }
     _changed.wait(lock);

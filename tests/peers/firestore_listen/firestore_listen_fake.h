@@ -12,7 +12,13 @@
 #include <google/firestore/v1/firestore.grpc.pb.h>
 #include <grpcpp/server.h>
 
+#include "backend/firestore/firestore_settings.h"
+
 namespace zovra::peers {
+
+// The patient document the tests listen to ("patients/p1"), with `history` in its "history" field.
+inline constexpr const char* kPatientDocument = "projects/demo-zovra/databases/(default)/documents/patients/p1";
+google::firestore::v1::Document patientDocument(const std::string& history);
 
 // A stand-in for the hosted database's Listen service on 127.0.0.1, behind a front end that
 // enforces a ping policy as gRPC servers do: a client that pings a quiet connection more often
@@ -28,9 +34,13 @@ class FirestoreListenFake final : public google::firestore::v1::Firestore::Servi
   ~FirestoreListenFake() override;
 
   std::string host() const { return "127.0.0.1:" + std::to_string(_port); }
+  // What a client of the stand-in is made with: its project and address, without TLS.
+  backend::FirestoreSettings clientSettings() const;
   // Stores the document (by its full resource name) as its newest version and tells every
-  // stream that listens to it.
-  void store(google::firestore::v1::Document document);
+  // stream that listens to it; gives that version.
+  std::uint64_t store(google::firestore::v1::Document document);
+  // The newest version that some stream has written out.
+  std::uint64_t versionSent() const;
   // The moments at which streams ended without being told to by their client's request
   // stream: the connection went away (a GOAWAY, or the client cancelled).
   std::vector<Clock::time_point> streamEnds() const;
@@ -51,6 +61,7 @@ class FirestoreListenFake final : public google::firestore::v1::Firestore::Servi
   std::condition_variable _changed;
   std::map<std::string, google::firestore::v1::Document> _documents;
   std::uint64_t _version = 0;
+  std::uint64_t _versionSent = 0;
   std::vector<Clock::time_point> _ends;
   int _opened = 0;
   bool _stopping = false;

@@ -30,6 +30,7 @@ class GrpcConnection {
   // The channel that calls are made on now, counted from 1; a new one after each drop.
   std::uint64_t generation() const { return _generation; }
   v1::Firestore::Stub& stub() { return *_stub; }
+  const std::shared_ptr<grpc::Channel>& channel() const { return _channel; }
 
   // True once the channel is connected, starting to connect when it is idle; false when an
   // attempt to connect failed (the network is down: nothing can be sent now) or `deadline`

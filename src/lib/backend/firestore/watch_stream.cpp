@@ -78,7 +78,7 @@ QCoro::Task<void> WatchStream::open(std::uint64_t attempt) {
   *request.mutable_add_target() = _target;
   if (!_state.resumeToken().empty()) request.mutable_add_target()->set_resume_token(_state.resumeToken());
   _call = ListenCall::open(
-      client->connection().stub(), metadata, std::move(request),
+      client->connection().channel(), metadata, request,
       [weak, attempt](const v1::ListenResponse& response) {
         if (auto stream = weak.lock()) stream->onResponse(attempt, response);
       },
