@@ -73,6 +73,11 @@ int FirestoreListenFake::streamsOpened() const {
   return _opened;
 }
 
+void FirestoreListenFake::silenceStreams(int count) {
+  std::lock_guard lock(_mutex);
+  _silent = count;
+}
+
 v1::ListenResponse FirestoreListenFake::change(const v1::Document& document, std::int32_t target) const {
   v1::ListenResponse response;
   *response.mutable_document_change()->mutable_document() = document;
@@ -113,7 +118,13 @@ grpc::Status FirestoreListenFake::Listen(grpc::ServerContext*,
   ++_opened;
   std::uint64_t sent = 0;
   bool first = true;
+  const bool silent = _silent > 0;
+  if (silent) --_silent;
   while (!ended && !_stopping) {
+    if (silent) {
+      _changed.wait(lock);
+      continue;
+    }
     if (first || _version != sent) {
       std::vector<v1::ListenResponse> responses;
       if (first) {

@@ -45,6 +45,9 @@ class FirestoreListenFake final : public google::firestore::v1::Firestore::Servi
   // stream: the connection went away (a GOAWAY, or the client cancelled).
   std::vector<Clock::time_point> streamEnds() const;
   int streamsOpened() const;
+  // The next `count` streams answer nothing at all, as after a frame header lost on the way:
+  // they stay open until their client ends them.
+  void silenceStreams(int count);
 
   grpc::Status Listen(
       grpc::ServerContext* context,
@@ -64,6 +67,7 @@ class FirestoreListenFake final : public google::firestore::v1::Firestore::Servi
   std::uint64_t _versionSent = 0;
   std::vector<Clock::time_point> _ends;
   int _opened = 0;
+  int _silent = 0;
   bool _stopping = false;
   int _port = 0;
   std::unique_ptr<grpc::Server> _server;

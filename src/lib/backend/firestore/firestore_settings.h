@@ -15,6 +15,10 @@ struct FirestoreSettings {
   // current again.
   std::chrono::milliseconds firstRetryDelay{1000};
   std::chrono::milliseconds longestRetryDelay{60000};
+  // A stream that has heard nothing for this long before it is current is opened again, this
+  // limit doubling while that goes on (up to the longest retry delay): a server that lost a
+  // frame header leaves gRPC waiting for a message that never ends, with no failure to see.
+  std::chrono::milliseconds quietStreamLimit{10000};
   // A connection that went silent (a network that holds packets without failing) is found by
   // pings: one after this long without traffic, and the connection counts as dead when its
   // answer takes longer than the timeout. The mobile clients' interval; a server may ask for

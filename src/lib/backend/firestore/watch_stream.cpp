@@ -28,7 +28,8 @@ WatchStream::WatchStream(std::shared_ptr<FirestoreClient> client, v1::Target tar
       _target(std::move(target)),
       _onSnapshot(std::move(onSnapshot)),
       _onError(std::move(onError)),
-      _nextDelay(_client->settings().firstRetryDelay) {
+      _nextDelay(_client->settings().firstRetryDelay),
+      _quietLimit(_client->settings().quietStreamLimit) {
   _target.set_target_id(kTargetId);
 }
 
@@ -36,6 +37,7 @@ void WatchStream::stop() {
   _stopped = true;
   ++_attempt;
   _retryTimer.cancel();
+  _quietTimer.cancel();
   _reconnections.cancel();
   closeCall();
 }
@@ -85,13 +87,30 @@ QCoro::Task<void> WatchStream::open(std::uint64_t attempt) {
       [weak, attempt](const grpc::Status& status) {
         if (auto stream = weak.lock()) stream->onClosed(attempt, status);
       });
+  reopenIfStillQuiet(attempt);
+}
+
+void WatchStream::reopenIfStillQuiet(std::uint64_t attempt) {
+  std::weak_ptr<WatchStream> weak = weak_from_this();
+  _quietTimer = async::scheduler().callAfter(_quietLimit, [weak, attempt] {
+    auto self = weak.lock();
+    if (!self || self->_stopped || self->_attempt != attempt) return;
+    self->_quietLimit = std::min(self->_client->settings().longestRetryDelay, self->_quietLimit * 2);
+    self->connect();
+  });
 }
 
 void WatchStream::onResponse(std::uint64_t attempt, const v1::ListenResponse& response) {
   if (_stopped || attempt != _attempt) return;
   const WatchStep step = _state.apply(response);
-  // The stream works: the next failure starts the waits from the beginning again.
-  if (_state.current()) _nextDelay = _client->settings().firstRetryDelay;
+  if (_state.current()) {
+    // The stream works: the next failure starts the waits from the beginning again.
+    _nextDelay = _client->settings().firstRetryDelay;
+    _quietLimit = _client->settings().quietStreamLimit;
+    _quietTimer.cancel();
+  } else {
+    reopenIfStillQuiet(attempt);
+  }
   switch (step.kind) {
     case WatchStep::Kind::Snapshot: {
       std::vector<v1::Document> documents;

@@ -22,7 +22,8 @@ class ListenCall;
 // listening through failures: it reopens the stream with the last resume token after a
 // growing wait (back to the shortest once the stream is current again), at once when the
 // connection replaced its channel or the stream's connection went away (a GOAWAY, a dropped
-// network), and reports a refusal by the server as an error before trying again. Lives on
+// network) or when a stream hears nothing before it is current, and reports a refusal by the
+// server as an error before trying again. Lives on
 // the loop; the handlers run there.
 class WatchStream : public std::enable_shared_from_this<WatchStream> {
  public:
@@ -47,6 +48,7 @@ class WatchStream : public std::enable_shared_from_this<WatchStream> {
   void retryLater();
   void closeCall();
   void reopenAtOnce();
+  void reopenIfStillQuiet(std::uint64_t attempt);
 
   std::shared_ptr<FirestoreClient> _client;
   v1::Target _target;
@@ -58,6 +60,8 @@ class WatchStream : public std::enable_shared_from_this<WatchStream> {
   bool _stopped = false;
   std::chrono::milliseconds _nextDelay;
   async::Timer _retryTimer;
+  std::chrono::milliseconds _quietLimit;
+  async::Timer _quietTimer;
   async::Subscription _reconnections;
 };
 
