@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <stdexcept>
 
 #include <QCoro/QCoroTask>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 
 namespace zovra::async {
@@ -16,32 +18,39 @@ namespace zovra::async {
 // For tests and tools: QCoro's own waitFor never returns when the task throws.
 template <typename T>
 T blockingWait(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
-  QEventLoop loop;
-  bool done = false;
-  std::exception_ptr error;
-  std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-  auto runner = [&]() -> QCoro::Task<void> {
+  // Shared with the runner, which lives on when the task ends after the time limit and must
+  // then find its outcome still there, not a frame of this call long gone.
+  struct Outcome {
+    bool done = false;
+    std::exception_ptr error;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    QPointer<QEventLoop> loop;
+  };
+  auto runner = [](QCoro::Task<T> task, std::shared_ptr<Outcome> outcome) -> QCoro::Task<void> {
     try {
       if constexpr (std::is_void_v<T>) {
         co_await task;
-        result.emplace(true);
+        outcome->result.emplace(true);
       } else {
-        result.emplace(co_await task);
+        outcome->result.emplace(co_await task);
       }
     } catch (...) {
-      error = std::current_exception();
+      outcome->error = std::current_exception();
     }
-    done = true;
-    loop.quit();
+    outcome->done = true;
+    if (outcome->loop) outcome->loop->quit();
   };
-  auto running = runner();
-  if (!done) {
+  QEventLoop loop;
+  const auto outcome = std::make_shared<Outcome>();
+  outcome->loop = &loop;
+  auto running = runner(std::move(task), outcome);
+  if (!outcome->done) {
     QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
     loop.exec();
   }
-  if (!done) throw std::runtime_error("blockingWait: the task did not complete in time");
-  if (error) std::rethrow_exception(error);
-  if constexpr (!std::is_void_v<T>) return std::move(*result);
+  if (!outcome->done) throw std::runtime_error("blockingWait: the task did not complete in time");
+  if (outcome->error) std::rethrow_exception(outcome->error);
+  if constexpr (!std::is_void_v<T>) return std::move(*outcome->result);
 }
 
 }  // namespace zovra::async

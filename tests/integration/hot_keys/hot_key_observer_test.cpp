@@ -497,7 +497,10 @@ TEST_F(NoteKeysTest, AHeldNoteKeyStillInsertsEveryCharacterOfTheNote) {
     }
     hold(c.hotKey, c.heldFor);
     ASSERT_TRUE(drive([&] { return leftForTheList(); }));
-    const FieldReport fields = target.report();
+    // The target takes the last paste from the clipboard on its own time, after the keys.
+    const std::string expected = whole ? wholeNoteText(patient) : "Cough for 3 days.No fever.\nNo pain.";
+    const FieldReport fields =
+        target.waitFor([&](const FieldReport& f) { return f.second.toStdString() == expected; });
     if (whole) {
       EXPECT_EQ(fields.first.toStdString(), "");
       EXPECT_EQ(fields.second.toStdString(), wholeNoteText(patient));
@@ -601,10 +604,16 @@ TEST_F(NoteKeysTest, PastesTheWholeNoteOfThisPatientEvenWithAGermanKeyboard) {
   ASSERT_EQ(target.waitFor([](const FieldReport& f) { return f.focus == "second"; }).focus, "second");
   press(kPasteWhole, "Paste whole note pressed!");
   ASSERT_TRUE(drive([&] { return leftForTheList(); }));
-  const Patient patient = async::blockingWait(root->future(patientProvider(patientId)));
+  // The provider's stream opens as the completion of the patient is written, and may have to
+  // open again after a break: the clock keeps moving while it comes.
+  std::optional<Patient> patient;
+  const async::Subscription shown = root->listen(patientProvider(patientId), [&](const auto&, const auto& next) {
+    if (next.hasValue()) patient = *next.value();
+  });
+  ASSERT_TRUE(drive([&] { return patient.has_value(); }));
   const FieldReport fields =
-      target.waitFor([&](const FieldReport& f) { return f.second.toStdString() == wholeNoteText(patient); });
-  EXPECT_EQ(fields.second.toStdString(), wholeNoteText(patient));
+      target.waitFor([&](const FieldReport& f) { return f.second.toStdString() == wholeNoteText(*patient); });
+  EXPECT_EQ(fields.second.toStdString(), wholeNoteText(*patient));
   EXPECT_TRUE(QTest::qWaitFor([&] { return completed(patientId); }, 10000));
 }
 

@@ -1,4 +1,9 @@
+#include <chrono>
+#include <cstring>
+
 #include <QCoreApplication>
+#include <QTest>
+#include <QCoro/QCoroTimer>
 #include <gtest/gtest.h>
 
 #include "async/blocking_wait.h"
@@ -46,6 +51,26 @@ TEST(BlockingWait, ReturnsTheValueAndRethrows) {
             }()),
             7);
   EXPECT_THROW(blockingWait(failAfterATurn()), std::runtime_error);
+}
+
+// Leaves junk where the frames of the calls just returned from were.
+[[gnu::noinline]] void overwriteTheStack() {
+  volatile unsigned char junk[64 * 1024];
+  std::memset(const_cast<unsigned char*>(junk), 0xA5, sizeof junk);
+}
+
+TEST(BlockingWait, ATaskThatEndsAfterTheTimeLimitHarmsNothingWhenItEnds) {
+  using namespace std::chrono_literals;
+  int finished = 0;
+  auto late = [](int& finished) -> QCoro::Task<int> {
+    co_await QCoro::sleepFor(100ms);
+    ++finished;
+    co_return 7;
+  };
+  EXPECT_THROW(blockingWait(late(finished), 10ms), std::runtime_error);
+  overwriteTheStack();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 5000));
+  EXPECT_EQ(blockingWait(late(finished)), 7);
 }
 
 TEST(NextTurn, ResumesOnlyAfterTheCallerReturned) {
