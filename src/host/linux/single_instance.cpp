@@ -1,10 +1,22 @@
 #include "host/linux/single_instance.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLocalSocket>
+#include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
@@ -25,15 +37,52 @@ QString runtimeFile(const QString& name) {
   return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).filePath(name);
 }
 
-// Sends the request and waits for the answer; false when the running copy does not take it.
-bool askToComeForward(QLocalSocket& socket, const QElapsedTimer& elapsed) {
-  socket.write(kRequest);
-  if (!socket.waitForBytesWritten(kAnswerLimitMilliseconds)) return false;
-  while (socket.bytesAvailable() < kAnswer.size()) {
+std::optional<sockaddr_un> socketAddress(const QString& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray encoded = QFile::encodeName(path);
+  if (encoded.size() >= static_cast<qsizetype>(sizeof(address.sun_path))) return std::nullopt;
+  std::memcpy(address.sun_path, encoded.constData(), static_cast<size_t>(encoded.size()));
+  return address;
+}
+
+// Waits until `socket` can be read, at most until `elapsed` reaches the answer's limit.
+bool waitForReadable(int socket, const QElapsedTimer& elapsed) {
+  for (;;) {
     const qint64 left = kAnswerLimitMilliseconds - elapsed.elapsed();
-    if (left <= 0 || !socket.waitForReadyRead(static_cast<int>(left))) return false;
+    if (left <= 0) return false;
+    pollfd wanted{socket, POLLIN, 0};
+    const int ready = ::poll(&wanted, 1, static_cast<int>(left));
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return false;
   }
-  return socket.read(kAnswer.size()) == kAnswer;
+}
+
+// Sends the request and waits for the answer; false when the running copy does not take it.
+bool askToComeForward(int socket, const QElapsedTimer& elapsed) {
+  if (::send(socket, kRequest.constData(), static_cast<size_t>(kRequest.size()), MSG_NOSIGNAL) != kRequest.size()) {
+    return false;
+  }
+  QByteArray answer;
+  char buffer[16];
+  while (answer.size() < kAnswer.size()) {
+    if (!waitForReadable(socket, elapsed)) return false;
+    const ssize_t read = ::recv(socket, buffer, sizeof buffer, 0);
+    if (read <= 0 && !(read < 0 && errno == EINTR)) return false;
+    if (read > 0) answer.append(buffer, read);
+  }
+  return answer.startsWith(kAnswer);
+}
+
+// One connected, blocking socket to the running copy, or -1 while it does not listen yet.
+int connectTo(const sockaddr_un& address) {
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (socket < 0) return -1;
+  if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(socket);
+    return -1;
+  }
+  return socket;
 }
 
 }  // namespace
@@ -55,7 +104,10 @@ SingleInstance::SingleInstance(const QString& key)
 }
 
 SingleInstance::~SingleInstance() {
-  if (_server) _server->close();
+  if (_listening < 0) return;
+  _incoming.reset();
+  ::close(_listening);
+  ::unlink(QFile::encodeName(_socketPath).constData());
 }
 
 bool SingleInstance::claim() {
@@ -79,28 +131,48 @@ bool SingleInstance::lock() {
 }
 
 void SingleInstance::serve(std::function<void()> bringForward) {
+  const auto unreachable = [](const std::string& reason) {
+    console::printLine("A copy of Zovra started later cannot reach this one: " + reason);
+  };
+  const std::optional<sockaddr_un> address = socketAddress(_socketPath);
+  if (!address) return unreachable("the socket's path " + _socketPath.toStdString() + " is too long.");
   // Only a copy that has ended can have left it: this one holds the lock.
-  QLocalServer::removeServer(_socketPath);
-  _server = std::make_unique<QLocalServer>();
-  _server->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!_server->listen(_socketPath)) {
-    console::printLine("A copy of Zovra started later cannot reach this one: " + _server->errorString().toStdString());
-    return;
+  ::unlink(address->sun_path);
+  _listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (_listening < 0 || ::bind(_listening, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
+      ::chmod(address->sun_path, S_IRUSR | S_IWUSR) != 0 || ::listen(_listening, SOMAXCONN) != 0) {
+    const std::string reason = std::strerror(errno);
+    if (_listening >= 0) ::close(_listening);
+    _listening = -1;
+    return unreachable(reason + " (" + _socketPath.toStdString() + ").");
   }
-  QLocalServer* server = _server.get();
-  QObject::connect(server, &QLocalServer::newConnection, server, [server, bringForward = std::move(bringForward)] {
-    while (QLocalSocket* socket = server->nextPendingConnection()) {
-      QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-      QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, bringForward] {
-        if (socket->bytesAvailable() < kRequest.size()) return;
-        if (socket->read(kRequest.size()) == kRequest) {
-          bringForward();
-          socket->write(kAnswer);
-          socket->flush();
-        }
-        socket->disconnectFromServer();
-      });
+  _bringForward = std::move(bringForward);
+  _incoming = std::make_unique<QSocketNotifier>(_listening, QSocketNotifier::Read);
+  QObject::connect(_incoming.get(), &QSocketNotifier::activated, _incoming.get(), [this] {
+    int connection = -1;
+    while ((connection = ::accept4(_listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
+      answer(connection);
     }
+  });
+}
+
+// Reads the request as it comes, without holding the loop; the connection ends after one.
+void SingleInstance::answer(int connection) {
+  auto* readable = new QSocketNotifier(connection, QSocketNotifier::Read, _incoming.get());
+  auto received = std::make_shared<QByteArray>();
+  QObject::connect(readable, &QSocketNotifier::activated, readable, [this, readable, connection, received] {
+    char buffer[16];
+    const ssize_t read = ::recv(connection, buffer, sizeof buffer, 0);
+    if (read < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (read > 0) received->append(buffer, read);
+    if (read > 0 && received->size() < kRequest.size()) return;
+    if (received->startsWith(kRequest)) {
+      _bringForward();
+      ::send(connection, kAnswer.constData(), static_cast<size_t>(kAnswer.size()), MSG_NOSIGNAL);
+    }
+    readable->setEnabled(false);
+    ::close(connection);
+    readable->deleteLater();
   });
 }
 
@@ -119,12 +191,13 @@ int SingleInstance::handOverToRunningCopy() {
   QElapsedTimer elapsed;
   elapsed.start();
   bool answered = false;
+  const std::optional<sockaddr_un> address = socketAddress(_socketPath);
   // The running copy may have taken the lock and not yet be listening.
-  while (!answered && elapsed.elapsed() < kAnswerLimitMilliseconds) {
-    QLocalSocket socket;
-    socket.connectToServer(_socketPath);
-    if (socket.waitForConnected(500)) {
+  while (address && !answered && elapsed.elapsed() < kAnswerLimitMilliseconds) {
+    const int socket = connectTo(*address);
+    if (socket >= 0) {
       answered = askToComeForward(socket, elapsed);
+      ::close(socket);
       break;
     }
     QThread::msleep(100);
