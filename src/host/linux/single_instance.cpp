@@ -1,6 +1,8 @@
 #include "host/linux/single_instance.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -97,17 +99,16 @@ QString SingleInstance::keyFor(const QString& display) {
 
 SingleInstance::SingleInstance(const QString& key)
     : _lockPath(runtimeFile(key + QStringLiteral(".lock"))),
-      _socketPath(runtimeFile(key + QStringLiteral(".socket"))),
-      _lock(_lockPath) {
-  // Held for as long as the copy runs: only a copy that has ended leaves a stale lock.
-  _lock.setStaleLockTime(0);
-}
+      _socketPath(runtimeFile(key + QStringLiteral(".socket"))) {}
 
 SingleInstance::~SingleInstance() {
-  if (_listening < 0) return;
-  _incoming.reset();
-  ::close(_listening);
-  ::unlink(QFile::encodeName(_socketPath).constData());
+  if (_listening >= 0) {
+    _incoming.reset();
+    ::close(_listening);
+    ::unlink(QFile::encodeName(_socketPath).constData());
+  }
+  // Lets go of the lock; the file stays, as a later copy would only make it again.
+  if (_lockFile >= 0) ::close(_lockFile);
 }
 
 bool SingleInstance::claim() {
@@ -116,17 +117,36 @@ bool SingleInstance::claim() {
   return true;
 }
 
+// The lock is the kernel's lock on the open file, held for as long as the copy runs: a copy that
+// ends, however it ends, lets go of it, so no lock is ever stale. The file names the process.
 bool SingleInstance::lock() {
-  if (_lock.tryLock(0)) return true;
-  if (_lock.error() == QLockFile::LockFailedError) {
+  _lockFile = ::open(QFile::encodeName(_lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (_lockFile >= 0 && takeLock()) return true;
+  if (_lockFile >= 0 && errno == EWOULDBLOCK) {
     bool isNumber = false;
     const qint64 startedBy = qEnvironmentVariable(kStartedByVariable).toLongLong(&isNumber);
     if (!isNumber || runningProcess() != startedBy) return false;
     // It ends a moment after it started this copy, and then lets go of the lock.
-    return _lock.tryLock(kSuccessionLimitMilliseconds);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < kSuccessionLimitMilliseconds) {
+      QThread::msleep(20);
+      if (takeLock()) return true;
+    }
+    return false;
   }
   console::printLine("Zovra cannot tell whether another copy runs on this display: the lock file " +
-                     _lockPath.toStdString() + " cannot be made. This copy runs.");
+                     _lockPath.toStdString() + " cannot be made (" + std::strerror(errno) + "). This copy runs.");
+  return true;
+}
+
+bool SingleInstance::takeLock() {
+  if (::flock(_lockFile, LOCK_EX | LOCK_NB) != 0) return false;
+  // Written over the last copy's number, then cut to length: a reader never sees an empty file.
+  const QByteArray process = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+  if (::pwrite(_lockFile, process.constData(), static_cast<size_t>(process.size()), 0) == process.size()) {
+    (void)::ftruncate(_lockFile, process.size());
+  }
   return true;
 }
 
@@ -177,10 +197,11 @@ void SingleInstance::answer(int connection) {
 }
 
 std::optional<qint64> SingleInstance::runningProcess() const {
-  qint64 process = 0;
-  QString host;
-  QString application;
-  if (!_lock.getLockInfo(&process, &host, &application)) return std::nullopt;
+  char text[32] = {};
+  if (_lockFile < 0 || ::pread(_lockFile, text, sizeof text - 1, 0) <= 0) return std::nullopt;
+  bool isNumber = false;
+  const qint64 process = QByteArray(text).split('\n').value(0).toLongLong(&isNumber);
+  if (!isNumber) return std::nullopt;
   return process;
 }
 

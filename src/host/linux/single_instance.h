@@ -4,7 +4,6 @@
 #include <memory>
 #include <optional>
 
-#include <QLockFile>
 #include <QSocketNotifier>
 #include <QString>
 
@@ -46,11 +45,12 @@ class SingleInstance {
  private:
   std::optional<qint64> runningProcess() const;
   bool lock();
+  bool takeLock();
   void answer(int connection);
 
   QString _lockPath;
   QString _socketPath;
-  QLockFile _lock;
+  int _lockFile = -1;
   int _listening = -1;
   std::unique_ptr<QSocketNotifier> _incoming;
   std::function<void()> _bringForward;
