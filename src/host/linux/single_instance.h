@@ -4,8 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include <QLocalServer>
-#include <QLockFile>
+#include <QSocketNotifier>
 #include <QString>
 
 namespace zovra::host {
@@ -13,7 +12,8 @@ namespace zovra::host {
 // One copy of the application for a user on a display: two would fight over the global hot
 // keys and write one log. The copy that runs holds a lock file and listens on a local socket,
 // both in the user's runtime folder and named after the display; a copy started meanwhile asks
-// it, over the socket, to bring its window forward, and ends.
+// it, over the socket, to bring its window forward, and ends. The socket is a plain Unix one:
+// Qt's network module (and the Kerberos libraries it links) is not needed to show a window.
 class SingleInstance {
  public:
   // The lock's and the socket's name for the display named `display` (DISPLAY; its screen
@@ -45,11 +45,15 @@ class SingleInstance {
  private:
   std::optional<qint64> runningProcess() const;
   bool lock();
+  bool takeLock();
+  void answer(int connection);
 
   QString _lockPath;
   QString _socketPath;
-  QLockFile _lock;
-  std::unique_ptr<QLocalServer> _server;
+  int _lockFile = -1;
+  int _listening = -1;
+  std::unique_ptr<QSocketNotifier> _incoming;
+  std::function<void()> _bringForward;
 };
 
 }  // namespace zovra::host

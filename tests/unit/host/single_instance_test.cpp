@@ -3,7 +3,10 @@
 #include <thread>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -49,6 +52,18 @@ TEST(SingleInstance, ACopyStartedByTheRunningOneWaitsForItToEndAndNoOtherDoes) {
   EXPECT_TRUE(successor.claim());
   EXPECT_GE(elapsed.elapsed(), 250);
   ending.join();
+}
+
+TEST(SingleInstance, ALockFileLeftByACopyThatEndedStopsNoOne) {
+  const QString key = SingleInstance::keyFor(QStringLiteral(":left-%1").arg(QCoreApplication::applicationPid()));
+  QFile left(QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).filePath(key + ".lock"));
+  ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+  left.write("4194303\nzovra\n");
+  left.close();
+  qunsetenv(SingleInstance::kStartedByVariable);
+  SingleInstance copy(key);
+  EXPECT_TRUE(copy.claim());
+  left.remove();
 }
 
 }  // namespace
