@@ -22,9 +22,9 @@ class ListenCall;
 // listening through failures: it reopens the stream with the last resume token after a
 // growing wait (back to the shortest once the stream is current again), at once when the
 // connection replaced its channel or the stream's connection went away (a GOAWAY, a dropped
-// network) or when a stream hears nothing before it is current, and reports a refusal by the
-// server as an error before trying again. Lives on
-// the loop; the handlers run there.
+// network), and when a stream has heard nothing for a while before it is current. It reports
+// a refusal by the server as an error before trying again. Lives on the loop; the handlers
+// run there.
 class WatchStream : public std::enable_shared_from_this<WatchStream> {
  public:
   using SnapshotHandler = std::function<void(const std::vector<v1::Document>&)>;
